@@ -41,53 +41,12 @@
 
 #include <algorithm>
 
+#include "pc_keys.h"
+
 namespace keys {
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
-
-// clang-format off
-enum Named {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab,
-  kNamedCount
-};
-// clang-format on
-
-// Modifier bits, as xterm encodes them in m - 1.
-enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
-
-struct Codes {
-  int plain, shift, ctrl, alt;
-};
-
-// PC BIOS extended codes, by key and modifier.
-constexpr Codes kSecondCodes[kNamedCount] = {
-    // plain, Shift, Ctrl, Alt
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // Page Up
-    {81, 81, 118, 161},    // Page Down
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {15, 15, 148, 165},    // Shift+Tab
-};
 
 // The key of CSI n ~ by n, or -1; with the Shift it implies.
 struct TildeKey {
@@ -122,42 +81,6 @@ TildeKey tilde_key(int n) {
   }
 }
 
-// The PC code for Alt with the character key `c`, or -1 where it has none.
-int alt_code(unsigned char c) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int kRowCodes[] = {16, 30, 44};
-  // Shifted symbols take their key's code, as on a US keyboard.
-  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
-  static constexpr std::string_view kUnshifted = "1234567890-=[];'`\\,./";
-  static constexpr std::string_view kPunct = "-=[];'`\\,./";
-  static constexpr int kPunctCodes[] = {130, 131, 26, 27, 39, 40, 41, 43, 51, 52, 53};
-
-  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-  for (int r = 0; r < 3; ++r) {
-    const auto at = kRows[r].find(static_cast<char>(c));
-    if (at != std::string_view::npos) return kRowCodes[r] + static_cast<int>(at);
-  }
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  if (c == '0') return 129;
-  if (const auto at = kPunct.find(static_cast<char>(c)); at != std::string_view::npos) {
-    return kPunctCodes[at];
-  }
-  if (const auto at = kShifted.find(static_cast<char>(c)); at != std::string_view::npos) {
-    return alt_code(static_cast<unsigned char>(kUnshifted[at]));
-  }
-  switch (c) {
-    case kEsc: return 1;
-    case 127:
-    case 8: return 14;
-    case 13:
-    case 10: return 28;
-    default: break;
-  }
-  // Ctrl+Alt with a key: Alt wins, so the key's own Alt code.
-  if (c < 32) return alt_code(static_cast<unsigned char>(c | 0x40));
-  return -1;
-}
-
 // A key before its codes are chosen: a named key or a character, with
 // modifiers.
 struct Press {
@@ -180,12 +103,11 @@ Press char_key(std::size_t used, int ch, unsigned mods = 0) {
 Decoded codes_of(const Press& p) {
   Decoded d{p.kind, p.used};
   if (p.kind != Decoded::kKey) return d;
-  const bool alt = (p.mods & (kAlt | kMeta)) != 0;
   if (p.named >= 0) {
-    const Codes& c = kSecondCodes[p.named];
-    d.second = alt ? c.alt : (p.mods & kCtrl) ? c.ctrl : (p.mods & kShift) ? c.shift : c.plain;
+    d.second = second_code(static_cast<Named>(p.named), p.mods);
     return d;
   }
+  const bool alt = (p.mods & (kAlt | kMeta)) != 0;
   const int alt_second = alt && p.ch < 128 ? alt_code(static_cast<unsigned char>(p.ch)) : -1;
   if (alt_second >= 0) {
     d.second = alt_second;
