@@ -6,7 +6,9 @@
 // Prints startup to the complete first menu, key to the complete next
 // screen, the time a lone Esc takes to be decided, write calls per screen,
 // CPU time used while waiting for a key, and peak memory.
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -65,10 +67,12 @@ PtySession::Options on_other_cpu(const std::string& argument = "") {
 }
 
 void pin_to_first_cpu() {
+#ifdef __linux__
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
   sched_setaffinity(0, sizeof one, &one);
+#endif
 }
 
 void fail(const char* what) {
@@ -154,11 +158,13 @@ int main(int argc, char** argv) {
   Program game(ZARVENHOLD_EXE);
   Program floor(FLOOR_EXE);
   Program floor_modes(FLOOR_EXE, "modes");
+  Program packaged(PACKAGED_EXE);
 
-  // Alternate the two, so that both see the same machine.
+  // Alternate them, so that all see the same machine.
   for (int i = 0; i < rounds; ++i) {
     time_startup(game);
     time_startup(floor);
+    time_startup(packaged);
   }
   {
     PtySession g(game.path, on_other_cpu());
@@ -187,6 +193,9 @@ int main(int argc, char** argv) {
   std::printf("%-34s %10.0f us %10.0f us %7.2fx  within 1.1x: %s\n", "startup to complete menu",
               median(game.startup_us), median(floor.startup_us), startup_ratio,
               verdict(startup_ratio <= 1.1));
+  std::printf("%-34s %10.0f us %10.0f us %7.2fx  (the game as the Debian package links it)\n",
+              "startup, dynamic and hardened", median(packaged.startup_us),
+              median(floor.startup_us), median(packaged.startup_us) / median(floor.startup_us));
   std::printf("%-34s %10.0f us %10.0f us %7.2fx  within 1.3x: %s\n", "key to complete screen",
               median(game.key_us), median(floor.key_us), key_ratio, verdict(key_ratio <= 1.3));
   std::printf("%-34s %10.0f us %10.0f us %7.2fx  (the floor switching modes per key)\n",

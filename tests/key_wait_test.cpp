@@ -150,8 +150,9 @@ TEST(KeyCodes, PrintsEachCodeUntilQ) {
   const std::string hint = onlcr("Press keys to see their codes; q quits.\n");
   EXPECT_EQ(viewer.read(hint.size()), hint);
   ASSERT_TRUE(key_mode_within(viewer, true));
-  viewer.type("a\x1b[A\x03\xc3\xa9\x1b[<0;1;1M\x1bqq");  // ..., Alt+q, q
-  EXPECT_EQ(viewer.read_to_end(), onlcr("97\n0\n72\n3\n233\n0\n16\n113\n"));
+  // ..., Alt+q, Alt+F10 (0, 113: its second code is no q), q
+  viewer.type("a\x1b[A\x03\xc3\xa9\x1b[<0;1;1M\x1bq\x1b[21;3~q");
+  EXPECT_EQ(viewer.read_to_end(), onlcr("97\n0\n72\n3\n233\n0\n16\n0\n113\n113\n"));
   const int status = viewer.wait();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);

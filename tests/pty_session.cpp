@@ -1,12 +1,22 @@
 #include "pty_session.h"
 
 #include <poll.h>
-#include <pty.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// openpty() and login_tty(): where each system declares them.
+#if defined(ZARVENHOLD_HAVE_PTY_H)
+#include <pty.h>
 #include <utmp.h>
+#elif defined(ZARVENHOLD_HAVE_UTIL_H)
+#include <util.h>
+#elif defined(ZARVENHOLD_HAVE_LIBUTIL_H)
+#include <libutil.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -36,12 +46,14 @@ PtySession::PtySession(const std::string& program, const Options& options) {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core file
     if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
+#ifdef __linux__
     if (options.cpu >= 0) {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(options.cpu, &one);
       sched_setaffinity(0, sizeof one, &one);
     }
+#endif
     const char* argument = options.argument.empty() ? nullptr : options.argument.c_str();
     execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
     _exit(127);

@@ -16,7 +16,7 @@ class PtySession {
     // not orphaned, so a stop signal really stops it.
     bool own_session = true;
     bool ignore_hangup = false;  // starts with SIGHUP ignored, as under nohup
-    int cpu = -1;                // runs on this CPU alone, if not -1
+    int cpu = -1;                // runs on this CPU alone, if not -1 (Linux)
     std::string argument;        // passed to the program, if not empty
   };
 

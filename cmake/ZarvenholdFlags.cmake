@@ -1,0 +1,100 @@
+# Build settings shared by the project's targets.
+
+# Warnings on; errors only where asked (CI and development builds), so that a
+# newer compiler's new warning never stops a player's build.
+function(zarvenhold_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${ZARVENHOLD_WERROR}>:/WX>)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${ZARVENHOLD_WERROR}>:-Werror>)
+  endif()
+endfunction()
+
+# Debian's hardening, as its packages are built: position-independent,
+# fortified, stack-protected, with full RELRO and immediate binding.
+function(zarvenhold_harden target)
+  include(CheckPIESupported)
+  check_pie_supported()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -O2 -fstack-protector-strong -Wformat
+                                           -Werror=format-security)
+  target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+    target_compile_options(${target} PRIVATE -fcf-protection)
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+endfunction()
+
+# Whether the game may be linked statically here. Not under the sanitizers
+# (their runtime is a shared library), whether asked for by option or by
+# flags, and not where the platform has no static C library (macOS).
+function(zarvenhold_static_link_allowed out)
+  set(allowed ON)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}} ${CMAKE_EXE_LINKER_FLAGS}")
+  if(ZARVENHOLD_SANITIZE OR flags MATCHES "-fsanitize")
+    if(ZARVENHOLD_STATIC)
+      message(STATUS "Static link off: the sanitizers need their shared runtime")
+    endif()
+    set(allowed OFF)
+  elseif(APPLE)
+    set(allowed OFF)
+  endif()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
+# The package's version comes from project(); the changelog records each
+# version's changes, so its newest entry must be for this one.
+function(zarvenhold_check_changelog file version)
+  file(STRINGS ${file} first LIMIT_COUNT 1)
+  if(NOT first MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
+    message(FATAL_ERROR "${file}: the first line is no Debian changelog entry")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL version)
+    message(FATAL_ERROR "${file}: the newest entry is for ${CMAKE_MATCH_1}, the project is "
+                        "${version}: add an entry for ${version}")
+  endif()
+endfunction()
+
+# <binary dir>/<name>.gz from `file`, compressed as Debian wants it (best
+# compression, no name or time stamp); the plain file where gzip is missing.
+# Sets <target>_file to the file to install.
+function(zarvenhold_gzip file target)
+  find_program(ZARVENHOLD_GZIP gzip)
+  get_filename_component(name ${file} NAME)
+  if(NOT ZARVENHOLD_GZIP)
+    set(${target}_file ${file} PARENT_SCOPE)
+    return()
+  endif()
+  set(gz ${PROJECT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${gz} COMMAND ${ZARVENHOLD_GZIP} -9nc ${file} > ${gz}
+                     DEPENDS ${file} VERBATIM)
+  add_custom_target(zarvenhold_${target} ALL DEPENDS ${gz})
+  set(${target}_file ${gz} PARENT_SCOPE)
+endfunction()
+
+# A pseudo-terminal library for the end-to-end tests and the benchmark:
+# openpty() from <pty.h> (Linux), <util.h> (macOS, OpenBSD) or <libutil.h>
+# (FreeBSD), in libutil or the C library.
+function(zarvenhold_find_pty)
+  include(CheckCXXSymbolExists)
+  find_library(ZARVENHOLD_UTIL_LIBRARY util)
+  set(libs "")
+  if(ZARVENHOLD_UTIL_LIBRARY)
+    set(libs ${ZARVENHOLD_UTIL_LIBRARY})
+  endif()
+  set(CMAKE_REQUIRED_LIBRARIES ${libs})
+  set(CMAKE_REQUIRED_QUIET ON)
+  foreach(header pty.h util.h libutil.h)
+    string(MAKE_C_IDENTIFIER "ZARVENHOLD_HAVE_${header}" var)
+    string(TOUPPER ${var} var)
+    check_cxx_symbol_exists(openpty ${header} ${var})
+    if(${var})
+      set(ZARVENHOLD_PTY_FOUND ON PARENT_SCOPE)
+      set(ZARVENHOLD_PTY_LIBRARIES "${libs}" PARENT_SCOPE)
+      set(ZARVENHOLD_PTY_DEFINITION ${var} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(ZARVENHOLD_PTY_FOUND OFF PARENT_SCOPE)
+endfunction()
