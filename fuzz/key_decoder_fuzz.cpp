@@ -1,6 +1,7 @@
 // Fuzzes the key decoder: no input may crash it or make it loop, every code
-// is from 0 to 255, a printable byte where a key starts is that key, and
-// bytes arriving one at a time decode as they do all at once.
+// is from 0 to 255, a printable byte where a key starts is that key, the
+// decoder never holds more than a reply string's cap of bytes it is waiting
+// on, and bytes arriving one at a time decode as they do all at once.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -11,24 +12,39 @@
 namespace {
 
 using keys::Decoded;
+using Status = keys::Decoder::Status;
 
 void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// Checks one decoded key at `at` and appends its codes.
-void take(const Decoded& d, std::string_view rest, std::vector<int>& codes) {
+void append(const keys::Key& key, std::vector<int>& codes) {
+  check(key.code >= 0 && key.code <= 255);
+  check(key.second == -1 || (key.code == 0 && key.second >= 0 && key.second <= 255));
+  check(key.code != 0 || key.second != -1);  // a 0 always announces a second code
+  codes.push_back(key.code);
+  if (key.second >= 0) codes.push_back(key.second);
+}
+
+// One key of the pure decoder at the front of `rest`.
+void check_one(const Decoded& d, std::string_view rest) {
   check(d.kind != Decoded::kNeedMore && d.used >= 1 && d.used <= rest.size());
   const auto first = static_cast<unsigned char>(rest[0]);
   if (first >= 0x20 && first < 0x7f) {
     check(d.kind == Decoded::kKey && d.used == 1 && d.code == first && d.second == -1);
   }
-  if (d.kind != Decoded::kKey) return;
-  check(d.code >= 0 && d.code <= 255);
-  check(d.second == -1 || (d.code == 0 && d.second >= 0 && d.second <= 255));
-  check(d.code != 0 || d.second != -1);  // a 0 always announces a second code
-  codes.push_back(d.code);
-  if (d.second >= 0) codes.push_back(d.second);
+  if (d.kind == Decoded::kKey) {
+    std::vector<int> codes;
+    append({d.code, d.second}, codes);
+  }
+}
+
+std::vector<int> drain(keys::Decoder& decoder, bool more) {
+  std::vector<int> codes;
+  for (auto r = decoder.next(more); r.status == Status::kKey; r = decoder.next(more)) {
+    append(r.key, codes);
+  }
+  return codes;
 }
 
 }  // namespace
@@ -36,28 +52,26 @@ void take(const Decoded& d, std::string_view rest, std::vector<int>& codes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  std::vector<int> whole;
   for (std::size_t at = 0; at < input.size();) {
     const Decoded d = keys::decode_key(input.substr(at), false);
-    take(d, input.substr(at), whole);
+    check_one(d, input.substr(at));
     at += d.used;
   }
 
-  std::vector<int> arriving;
-  for (std::size_t at = 0; at < input.size();) {
-    std::size_t have = 1;
-    Decoded d = keys::decode_key(input.substr(at, have), true);
-    while (d.kind == Decoded::kNeedMore) {
-      check(have <= input.size() - at);
-      if (at + have == input.size()) {
-        d = keys::decode_key(input.substr(at), false);
-      } else {
-        d = keys::decode_key(input.substr(at, ++have), true);
-      }
-    }
-    take(d, input.substr(at), arriving);
-    at += d.used;
+  keys::Decoder whole;
+  whole.push(input);
+  const std::vector<int> all_at_once = drain(whole, false);
+  check(whole.empty());
+
+  keys::Decoder arriving;
+  std::vector<int> one_by_one;
+  for (const char byte : input) {
+    arriving.push(std::string_view(&byte, 1));
+    for (const int code : drain(arriving, true)) one_by_one.push_back(code);
+    check(arriving.pending().size() <= keys::kMaxString);
   }
-  check(whole == arriving);
+  for (const int code : drain(arriving, false)) one_by_one.push_back(code);
+  check(arriving.empty());
+  check(all_at_once == one_by_one);
   return 0;
 }

@@ -11,47 +11,41 @@ namespace {
 
 using keys::decode_key;
 using keys::Decoded;
+using Status = keys::Decoder::Status;
 using Codes = std::vector<int>;
+
+void append(Codes& codes, const keys::Key& key) {
+  codes.push_back(key.code);
+  if (key.second >= 0) codes.push_back(key.second);
+}
 
 // Every code that `bytes` give, decoded as getch() does: bytes arrive one at
 // a time, and a prefix waits for more until the input runs out.
 Codes decode_arriving(std::string_view bytes) {
   Codes codes;
-  std::size_t start = 0;
-  std::size_t end = start;
-  while (start < bytes.size()) {
-    if (end == start) ++end;
-    Decoded d = decode_key(bytes.substr(start, end - start), true);
-    if (d.kind == Decoded::kNeedMore) {
-      if (end < bytes.size()) {
-        ++end;
-        continue;
-      }
-      d = decode_key(bytes.substr(start), false);
+  keys::Decoder decoder;
+  for (const char byte : bytes) {
+    decoder.push(std::string_view(&byte, 1));
+    for (auto r = decoder.next(true); r.status == Status::kKey; r = decoder.next(true)) {
+      append(codes, r.key);
     }
-    EXPECT_GE(d.used, 1u);
-    EXPECT_LE(start + d.used, bytes.size());
-    if (d.kind == Decoded::kKey) {
-      codes.push_back(d.code);
-      if (d.second >= 0) codes.push_back(d.second);
-    }
-    start += d.used;
-    end = start;
   }
+  for (auto r = decoder.next(false); r.status == Status::kKey; r = decoder.next(false)) {
+    append(codes, r.key);
+  }
+  EXPECT_TRUE(decoder.empty());
   return codes;
 }
 
 // The same bytes, all there at once.
 Codes decode_whole(std::string_view bytes) {
   Codes codes;
-  while (!bytes.empty()) {
-    const Decoded d = decode_key(bytes, false);
-    if (d.kind == Decoded::kKey) {
-      codes.push_back(d.code);
-      if (d.second >= 0) codes.push_back(d.second);
-    }
-    bytes.remove_prefix(d.used);
+  keys::Decoder decoder;
+  decoder.push(bytes);
+  for (auto r = decoder.next(false); r.status == Status::kKey; r = decoder.next(false)) {
+    append(codes, r.key);
   }
+  EXPECT_TRUE(decoder.empty());
   return codes;
 }
 
@@ -189,6 +183,27 @@ const Case kCases[] = {
     {"sequence broken by Esc", "\x1b[1\x1b[B", {0, 80}},
     {"half a sequence at the end", "\x1b[1;5", {}},
 
+    // Replies from the terminal: strings and reports are no keys.
+    {"colour reply ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+    {"colour reply ended by BEL", "\x1b]11;rgb:ffff/ffff/ffff\x07", {}},
+    {"colour reply, then a key", "\x1b]11;rgb:0000/0000/0000\x1b\\1", {49}},
+    {"DCS reply", "\x1bP1$r0m\x1b\\", {}},
+    {"APC string", "\x1b_Gi=1;OK\x1b\\", {}},
+    {"PM string", "\x1b^note\x07", {}},
+    {"SOS string", "\x1bXtext\x1b\\", {}},
+    {"string cut by a key's sequence", "\x1b]11;rgb:00\x1b[A", {0, 72}},
+    {"mode report with a private marker", "\x1b[?2026;2$y", {}},
+    {"ANSI mode report", "\x1b[2;1$y", {}},
+    {"primary device attributes", "\x1b[?62;22c", {}},
+    {"secondary device attributes", "\x1b[>41;354;0c", {}},
+    {"cursor position report", "\x1b[24;80R", {}},
+    {"Shift+F3 in the shape of a position report", "\x1b[1;2R", {0, 86}},
+    {"Alt+] alone", "\x1b]", {0, 27}},
+    {"Alt+P alone", "\x1bP", {0, 25}},
+    {"Alt+X alone", "\x1bX", {0, 45}},
+    {"Alt+_ alone", "\x1b_", {0, 130}},
+    {"Alt+^ alone", "\x1b^", {0, 125}},
+
     // UTF-8 and 8-bit bytes.
     {"é", "\xc3\xa9", {233}},
     {"ÿ", "\xc3\xbf", {255}},
@@ -218,6 +233,61 @@ TEST(KeyDecoder, PrefixesWaitForMore) {
     EXPECT_EQ(decode_key(p, true).kind, Decoded::kNeedMore) << testing::PrintToString(p);
     EXPECT_NE(decode_key(p, false).kind, Decoded::kNeedMore) << testing::PrintToString(p);
   }
+}
+
+TEST(KeyDecoder, StringStartIsAltWithItsKeyWhenTheInputPauses) {
+  // Alt+P, then a and b typed later: no string end came, so no string.
+  EXPECT_EQ(decode_key("\x1bPab", true).kind, Decoded::kNeedMore);
+  EXPECT_EQ(decode_whole("\x1bPab"), (Codes{0, 25, 97, 98}));
+}
+
+TEST(KeyDecoder, OverlongSequenceIsDroppedAtItsCap) {
+  for (const std::string start : {"\x1b[", "\x1bO", "\x1b\x1b[", "\x1b]", "\x1bP"}) {
+    const std::string bytes = start + std::string(10000, '1');
+    const Decoded d = decode_key(bytes, true);
+    EXPECT_EQ(d.kind, Decoded::kNothing) << testing::PrintToString(start);
+    EXPECT_LE(d.used, keys::kMaxString) << testing::PrintToString(start);
+    EXPECT_NE(d.goes_on, Decoded::kComplete) << testing::PrintToString(start);
+  }
+}
+
+// A megabyte of digits after ESC [ (a broken sequence, or an attack) is
+// dropped as it comes: the decoder never holds more than a sequence's cap,
+// so no byte is looked at more than a bounded number of times; and no digit
+// of it becomes a key. The rest goes up to the sequence's final byte, or to a
+// pause in the input.
+TEST(KeyDecoder, OverlongSequenceIsDroppedAsItComes) {
+  for (const bool ends_by_pause : {false, true}) {
+    keys::Decoder decoder;
+    decoder.push("\x1b[");
+    const std::string chunk(4096, '1');
+    for (int i = 0; i < 256; ++i) {
+      decoder.push(chunk);
+      ASSERT_EQ(decoder.next(true).status, Status::kNeedMore);
+      ASSERT_LE(decoder.pending().size(), keys::kMaxSequence);
+    }
+    if (ends_by_pause) {
+      EXPECT_EQ(decoder.next(false).status, Status::kEmpty);
+      decoder.push("1");
+    } else {
+      decoder.push(";2~1");  // the final byte ends it; then a key
+    }
+    const auto r = decoder.next(true);
+    ASSERT_EQ(r.status, Status::kKey) << ends_by_pause;
+    EXPECT_EQ(r.key.code, '1');
+    EXPECT_TRUE(decoder.empty());
+  }
+}
+
+TEST(KeyDecoder, OverlongStringIsDroppedUpToItsEnd) {
+  keys::Decoder decoder;
+  decoder.push("\x1b]52;c;" + std::string(5000, 'A'));
+  EXPECT_EQ(decoder.next(true).status, Status::kNeedMore);
+  EXPECT_LE(decoder.pending().size(), keys::kMaxString);
+  decoder.push(std::string(5000, '1') + "\x1b\\2");
+  const auto r = decoder.next(true);
+  ASSERT_EQ(r.status, Status::kKey);
+  EXPECT_EQ(r.key.code, '2');
 }
 
 TEST(KeyDecoder, TakesOneKeyAndLeavesTheRest) {

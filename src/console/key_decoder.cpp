@@ -34,9 +34,22 @@
 // CSI 23~ and 24~ are F11 and F12 as xterm names them, although rxvt and the
 // Linux console also send them for Shift+F1 and Shift+F2.
 //
-// Any other complete sequence (mouse reports, focus events, paste marks) is
-// taken whole and gives no key. A sequence broken by a byte that cannot
-// belong to it is dropped up to that byte, which then starts the next key.
+// Any other complete sequence (mouse reports, focus events, paste marks,
+// reports with a private marker such as CSI ? 2026 ; 2 $ y) is taken whole
+// and gives no key. A sequence broken by a byte that cannot belong to it is
+// dropped up to that byte, which then starts the next key.
+//
+// Replies from the terminal come as strings: OSC (ESC ]), DCS (ESC P), APC
+// (ESC _), PM (ESC ^) and SOS (ESC X), each ended by BEL or ST (ESC \). A
+// string is taken whole once its end has come. Until then its start waits for
+// more bytes; when the input pauses first, ESC and the byte after it were
+// Alt with that key (Alt+], Alt+P, ...), and what follows are keys.
+//
+// No key is longer than kMaxSequence bytes, and no reply string the decoder
+// waits for longer than kMaxString. A sequence that grows past its cap is no
+// key: it is dropped, and so is the rest of it as it comes (see Decoder), so
+// that the bytes of one key are never looked at more than a bounded number of
+// times, whatever arrives.
 #include "key_decoder.h"
 
 #include <algorithm>
@@ -190,8 +203,12 @@ Press decode_csi(std::string_view b, bool more) {
   std::size_t i = 2;
   while (i < n && is_param(at(i))) ++i;
   const std::size_t params_end = i;
-  // rxvt ends Shift-modified keys with '$' where xterm has '~'.
-  const bool rxvt_dollar = i < n && at(i) == '$' && i > 2;
+  // rxvt ends Shift-modified keys with '$' where xterm has '~', after one
+  // plain number: never after a private marker ('?', '>', '<', '=') or two
+  // numbers, which are the shapes of the terminal's mode reports (... $ y).
+  const std::string_view params = b.substr(2, i - 2);
+  const bool rxvt_dollar = i < n && at(i) == '$' && !params.empty() &&
+                           params.find_first_not_of("0123456789") == std::string_view::npos;
   if (!rxvt_dollar) {
     while (i < n && is_intermediate(at(i))) ++i;
   }
@@ -300,11 +317,112 @@ Press decode(std::string_view b, bool more) {
   }
 }
 
+// The first `used` bytes of a sequence past its cap, which goes on.
+Decoded too_long(std::size_t used, Decoded::GoesOn goes_on) {
+  Decoded d{Decoded::kNothing, used};
+  d.goes_on = goes_on;
+  return d;
+}
+
+// ESC and the byte that opens a string: OSC, DCS, APC, PM, SOS.
+bool starts_string(std::string_view b) {
+  return b.size() >= 2 && static_cast<unsigned char>(b[0]) == kEsc && one_of(b[1], "]P_^X");
+}
+
+// A string from the terminal, `b` starting with its ESC and opening byte.
+Decoded decode_string(std::string_view b, bool more) {
+  const std::size_t n = std::min(b.size(), kMaxString);
+  for (std::size_t i = 2; i < n; ++i) {
+    if (b[i] == '\a') return {Decoded::kNothing, i + 1};
+    if (static_cast<unsigned char>(b[i]) != kEsc) continue;
+    if (i + 1 == b.size()) return more ? Decoded{} : Decoded{Decoded::kNothing, i};
+    // ST ends it; any other byte after ESC ends it too, and starts a key.
+    return {Decoded::kNothing, b[i + 1] == '\\' ? i + 2 : i};
+  }
+  if (n == kMaxString) return too_long(n, Decoded::kStringGoesOn);
+  if (more) return {};
+  // The input paused before the string ended: it was Alt with a key.
+  return codes_of(char_key(2, static_cast<unsigned char>(b[1]), kAlt));
+}
+
 }  // namespace
 
 Decoded decode_key(std::string_view bytes, bool more_may_come) {
   if (bytes.empty()) return {};
-  return codes_of(decode(bytes, more_may_come));
+  if (starts_string(bytes)) return decode_string(bytes, more_may_come);
+  // A key is never longer than the cap: whatever is past it is not looked at.
+  const std::string_view head = bytes.substr(0, kMaxSequence);
+  const bool cut = head.size() < bytes.size();
+  Decoded d = codes_of(decode(head, more_may_come || cut));
+  if (d.kind == Decoded::kNeedMore && head.size() == kMaxSequence) {
+    d = too_long(kMaxSequence, Decoded::kSequenceGoesOn);
+  }
+  return d;
+}
+
+void Decoder::push(std::string_view bytes) {
+  if (head_ > 0 && head_ >= buffer_.size() / 2) {  // drop what was taken, now and then
+    buffer_.erase(0, head_);
+    head_ = 0;
+  }
+  buffer_.append(bytes);
+}
+
+Decoder::Result Decoder::next(bool more_may_come) {
+  for (;;) {
+    if (dropping_ != Decoded::kComplete) {
+      if (!drop_rest(more_may_come)) return {Status::kNeedMore, {}};
+      continue;
+    }
+    if (head_ == buffer_.size()) return {Status::kEmpty, {}};
+    const Decoded d = decode_key(pending(), more_may_come);
+    if (d.kind == Decoded::kNeedMore) return {Status::kNeedMore, {}};
+    head_ += d.used;
+    dropping_ = d.goes_on;
+    if (d.kind == Decoded::kKey) return {Status::kKey, {d.code, d.second}};
+  }
+}
+
+bool Decoder::drop_rest(bool more_may_come) {
+  while (head_ < buffer_.size()) {
+    const auto c = static_cast<unsigned char>(buffer_[head_]);
+    if (dropping_ == Decoded::kSequenceGoesOn) {
+      if (is_param(c) || is_intermediate(c)) {
+        ++head_;
+        continue;
+      }
+      if (is_final(c)) ++head_;
+    } else if (c == kEsc) {
+      if (head_ + 1 == buffer_.size()) {
+        if (more_may_come) return false;
+      } else if (buffer_[head_ + 1] == '\\') {
+        head_ += 2;
+      }
+    } else if (c != '\a') {
+      ++head_;
+      continue;
+    } else {
+      ++head_;
+    }
+    dropping_ = Decoded::kComplete;
+    return true;
+  }
+  // Out of bytes: the rest may still come; a pause ends it.
+  if (more_may_come) return false;
+  dropping_ = Decoded::kComplete;
+  return true;
+}
+
+bool Decoder::empty() const { return head_ == buffer_.size() && dropping_ == Decoded::kComplete; }
+
+std::string_view Decoder::pending() const { return std::string_view(buffer_).substr(head_); }
+
+void Decoder::drop(std::size_t n) { head_ += std::min(n, buffer_.size() - head_); }
+
+void Decoder::clear() {
+  buffer_.clear();
+  head_ = 0;
+  dropping_ = Decoded::kComplete;
 }
 
 }  // namespace keys
