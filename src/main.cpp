@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kProviderAddress = "https://zarvenhold.example";
 
 // Shows the menu until a key from 1 to 4 is pressed and returns it, or
-// returns -1 when no key can be read at all.
+// returns -1 when no key can be read at all (or the screen not written).
 int menu() {
   std::cout << "\n";
   for (;;) {
@@ -62,7 +62,7 @@ int main() {
       case '2': Test_word(); break;
       case '3': Word_entered(); break;
       case '4': return 0;
-      default: std::cerr << "zarvenhold: no terminal to read keys from\n"; return 1;
+      default: std::cerr << "zarvenhold: " << console_failure() << "\n"; return 1;
     }
   }
 }

@@ -10,7 +10,7 @@ int main() {
   for (bool second = false;;) {
     const int code = getch();
     if (code == -1) {
-      std::cerr << "keycodes: no terminal to read keys from\n";
+      std::cerr << "keycodes: " << console_failure() << '\n';
       return 1;
     }
     std::cout << code << '\n';

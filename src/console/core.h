@@ -1,0 +1,90 @@
+// The console core: what getch(), clrscr() and the word read do on every
+// platform, over the small Platform seam. Plain ISO C++, tested with a fake
+// platform and no terminal.
+//
+// Output: the game's text is held and delivered whole before every wait, so
+// a screen and the clear before it reach the console in one write. What was
+// delivered since the last clear is kept, to draw the screen again when the
+// program is continued after a stop.
+//
+// Input: the bytes read from a terminal wait in one queue (a key decoder)
+// until they are taken: by getch() as keys, or by the word read as typed
+// text, which it edits and echoes as the terminal's line mode would have
+// done. So keys typed ahead, during a wait, are never lost, reordered or
+// left unedited. A console that delivers key events (Windows) is read one
+// event at a time; its line mode edits the typed line itself.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "key_decoder.h"
+#include "platform.h"
+
+namespace console {
+
+// What the game wrote: on its way out, and on the screen since the last clear.
+class Screen {
+ public:
+  void add(std::string_view text) { pending_ += text; }
+  // Clears the screen with `clear_text`: the screen kept starts after it.
+  void clear(std::string_view clear_text);
+  // The text to deliver now, and its delivery.
+  const std::string& pending() const { return pending_; }
+  void delivered();
+  // Puts the clear and the screen's text so far in front of what is pending.
+  void redraw(std::string_view clear_text);
+  // The column (0-based) where the next character lands, counted from the
+  // last line end with tab stops every 8 columns.
+  int column() const;
+  // Keeps no screen text (output is no console).
+  void keep_nothing() { keep_ = false; }
+
+ private:
+  std::string pending_;
+  std::string shown_;  // delivered since the last clear
+  std::size_t screen_start_ = std::string::npos;
+  bool keep_ = true;
+};
+
+class Core {
+ public:
+  explicit Core(Platform& platform);
+
+  // Waits for one key press and returns its code; see console.h.
+  int getch();
+  void clrscr();
+  // The next typed line for the word read (edited, echoed); false at end of
+  // input or when there is no one to type it.
+  bool read_line(std::string& line);
+
+  // Text from the game, held until the next wait or flush().
+  void write(std::string_view text);
+  // Delivers what is held; false once output has failed.
+  bool flush();
+
+  // Why getch() returned -1; empty while it has not.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  enum class Got { kInput, kTimeout, kGone };
+
+  bool next_key(keys::Key& key);
+  bool decide_pending(keys::Key& key);
+  Got read_more(int timeout_ms);
+  bool edit_line(std::string& line);
+  bool read_plain(std::string& line);
+  void show_echo(const std::string& echo);
+  int fail(const std::string& why);
+
+  Platform& platform_;
+  Screen screen_;
+  keys::Decoder typed_;                       // bytes typed, not yet taken
+  std::deque<keys::ConsoleKeyEvent> events_;  // key events read, not yet taken
+  int second_code_ = -1;
+  std::string failure_;
+  bool output_failed_ = false;
+};
+
+}  // namespace console

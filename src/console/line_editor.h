@@ -1,0 +1,108 @@
+// Line editing as the terminal's canonical (line) mode does it, for bytes the
+// terminal's own line discipline never edited: keys read raw during a key
+// wait, and every line read while the terminal is in non-canonical mode with
+// echo off. Driven by the terminal's own settings, it gives the same line and
+// the same echo the Linux terminal driver would have given, so the user
+// cannot tell the two apart. Pure: no I/O; the caller reads and writes.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace line {
+
+constexpr int kDisabled = -1;  // a special character the terminal has not set
+
+// The terminal's line-mode settings, as its termios holds them. A setting of
+// 0 (NUL) acts as disabled too, as it does in the terminal: a NUL byte is
+// never a special character.
+struct Settings {
+  int erase = 0x7f;                           // VERASE
+  int kill = 0x15;                            // VKILL
+  int werase = 0x17;                          // VWERASE (needs iexten)
+  int lnext = 0x16;                           // VLNEXT (needs iexten)
+  int reprint = 0x12;                         // VREPRINT (needs iexten and echo)
+  int eof = 0x04;                             // VEOF
+  int eol = kDisabled;                        // VEOL
+  int eol2 = kDisabled;                       // VEOL2 (needs iexten)
+  int intr = 0x03, quit = 0x1c, susp = 0x1a;  // signal keys (need isig)
+  int start = 0x11, stop = 0x13;              // flow control (need ixon): never part of a line
+  bool icrnl = true, igncr = false, inlcr = false, istrip = false, ixon = true, iutf8 = true;
+  bool isig = true, iexten = true, noflsh = false;
+  bool echo = true, echoe = true, echok = true, echoke = true, echoctl = true, echonl = false;
+};
+
+enum class Event {
+  kNone,        // every byte given was taken; the line goes on
+  kLine,        // a line is complete: take_line() hands it over
+  kEndOfInput,  // end of file typed at the start of a line
+  kInterrupt,   // the intr key (isig)
+  kQuit,        // the quit key (isig)
+  kSuspend,     // the susp key (isig)
+};
+
+class Editor {
+ public:
+  // `start_column`: the screen column (0-based) where the line starts, after
+  // the prompt; needed to erase a tab. From there the editor follows the
+  // column through its own echo, as the terminal does (a new line on the
+  // screen starts at column 0), so an editor kept for the next line assumes
+  // nothing else was written in between.
+  Editor(const Settings& settings, int start_column);
+
+  struct Result {
+    std::size_t
+        used;  // bytes taken from the front of `typed`, up to and with the one that ended the run
+    Event event;
+  };
+  // Takes bytes from the front of `typed` until a line ends, a signal key
+  // comes, or the bytes run out, and appends to `echo` exactly what the
+  // terminal would have echoed (as text written with output processing on:
+  // "\n" for a new line; "\b \b" to rub out a column). A byte may come in any
+  // later call: feeding byte by byte gives what one call with all gives.
+  Result feed(std::string_view typed, std::string& echo);
+
+  // The finished line as a read() in canonical mode returns it: with its
+  // terminating "\n" or EOL/EOL2 byte, or without one when ended by end of
+  // file; "" after end of input. The line in progress is already a new, empty
+  // one. Lines finished and not yet taken wait in order, as in the terminal,
+  // and a signal key that flushes input drops them.
+  std::string take_line();
+
+  // The line typed so far (not yet finished).
+  const std::string& line() const { return line_; }
+
+ private:
+  enum class Rubout { kErase, kWerase, kKill };
+
+  Event take(unsigned char c);
+  Event take_mapped(unsigned char c);
+  Event signal(unsigned char c, Event event);
+  Event end_line(unsigned char terminator);
+  Event end_of_file();
+  void put(unsigned char c);
+  void start_literal();
+  void reprint(unsigned char c);
+  void erase(unsigned char c);
+  void kill_plainly(unsigned char c);
+  std::size_t last_char_start() const;
+  void rub_out(unsigned char c, Rubout kind);
+  int tab_columns() const;
+  void echo_typed(unsigned char c);
+  void echo_char(unsigned char c);
+  void emit(unsigned char c);
+  bool continuation(unsigned char c) const;
+  static bool is(int special, unsigned char c) { return special != kDisabled && special == c; }
+
+  Settings settings_;
+  int column_;        // the screen column after the echo so far
+  int canon_column_;  // the column the line's echo started at, for erasing a tab
+  bool literal_next_ = false;
+  std::string line_;
+  std::deque<std::string> finished_;
+  std::string* echo_ = nullptr;  // the caller's echo, during feed() only
+};
+
+}  // namespace line

@@ -1,0 +1,83 @@
+// The seam between the console core and one platform's console: the few
+// operations the core needs, each small. A POSIX terminal and a Windows
+// console each implement it in a file of their own; the tests fake it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console_keys.h"
+#include "line_editor.h"
+
+namespace console {
+
+// The console modes the core asks for.
+enum class Mode {
+  kKeys,  // a key wait: every key at once, no echo, no line editing, no
+          // interrupt processing
+  kLine,  // a typed line: on a terminal the program edits and echoes it
+          // (see line::Editor); a console that edits lines itself does so
+};
+
+// What ended a wait.
+enum class Ready {
+  kInput,      // input can be read (or its end reported)
+  kTimeout,    // the time was up
+  kContinued,  // the program was stopped and continued: the screen needs drawing again
+  kGone,       // input cannot be waited for
+};
+
+// What one read brings.
+struct Input {
+  std::string bytes;                          // bytes typed on a terminal; a finished line
+                                              // from a console that edits lines itself
+  std::vector<keys::ConsoleKeyEvent> events;  // key events of a console in key mode
+};
+
+// A signal key typed ahead, to be given the effect the terminal would have
+// given it.
+enum class SignalKey { kInterrupt, kQuit, kSuspend };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual bool input_is_console() const = 0;
+  virtual bool output_is_console() const = 0;
+  // True where the console edits and echoes typed lines itself in kLine
+  // mode (a Windows console); false where the program does (a terminal).
+  virtual bool edits_lines() const = 0;
+
+  // Sets `mode`, keeping the modes it replaces for leave(); false when the
+  // console refused it (or there is none).
+  virtual bool enter(Mode mode) = 0;
+  // Puts back the modes enter() replaced; false when the console refused.
+  virtual bool leave() = 0;
+  // The line settings of the modes enter(Mode::kLine) replaced.
+  virtual line::Settings line_settings() const = 0;
+
+  // Waits until input can be read, at most `timeout_ms` (-1: as long as it
+  // takes), using no processor time meanwhile.
+  virtual Ready wait(int timeout_ms) = 0;
+  // Reads what input there is into `in`; false at end of input or failure.
+  virtual bool read(Input& in) = 0;
+
+  // Writes all of `text` to standard output; false on failure, with the
+  // reason in `error`.
+  virtual bool write(std::string_view text, std::string& error) = 0;
+  // Writes the echo of typed text to the console when standard output goes
+  // elsewhere.
+  virtual void echo(std::string_view text) = 0;
+
+  // The text that clears the screen and homes the cursor, written in line
+  // with the screen's text; empty where clear_screen() does it instead.
+  virtual std::string clear_text() const = 0;
+  // Clears the screen and homes the cursor at once.
+  virtual void clear_screen() = 0;
+
+  // Gives a signal key typed ahead the effect the terminal gives it.
+  virtual void raise(SignalKey key) = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,398 @@
+// The console of a POSIX terminal (Linux, macOS, the BSDs), with calls that
+// all of them have: termios for the modes, select() to wait (macOS cannot
+// poll() a terminal), and a self-pipe through which a continue wakes a wait.
+//
+// Modes: a key wait turns off line input, echo, signal keys, the extended
+// keys and the input mappings (ICANON, ECHO, ISIG, IEXTEN, ICRNL, INLCR,
+// IGNCR, IXON, ISTRIP), so Ctrl+C, Ctrl+Z, Ctrl+S and Enter arrive as bytes.
+// A typed line turns off line input and echo (the program edits and echoes
+// it from the terminal's own settings, see line::Editor) and the input
+// mappings, but keeps the signal keys and flow control, as line mode has them.
+// Output processing stays on throughout.
+//
+// Signals: while the modes are changed, every signal whose default effect
+// ends the program first puts the modes back, then has that effect: the
+// program still ends by that signal. A stop signal puts them back, stops the
+// program, and sets them again when it is continued; the continue then wakes
+// the wait, which draws the screen again. Ignored signals stay ignored, and
+// outside the changed modes each signal has its default effect, as before.
+// The handlers call only async-signal-safe functions (tcsetattr, sigaction,
+// sigprocmask, sigpending, raise, write).
+//
+// Escape sequences written: ESC [ H (cursor to the top-left cell) and ESC [ 2 J
+// (blank the whole screen in the current colours), to clear the screen. A
+// terminal that cannot clear (TERM unset, empty or dumb) gets no escape
+// sequence: two line feeds separate the screens there, as pagers do on a
+// hard-copy terminal.
+#include <fcntl.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform.h"
+
+namespace console {
+namespace {
+
+// ---- Shared with the signal handlers ----
+// Each termios is written before the flag that publishes it is set.
+struct termios g_saved {};                    // the modes to put back
+struct termios g_mode {};                     // the modes the program set
+volatile std::sig_atomic_t g_have_saved = 0;  // g_saved is to be put back
+volatile std::sig_atomic_t g_want_mode = 0;   // g_mode is wanted
+int g_wake_write = -1;                        // the self-pipe's write end
+int g_wake_read = -1;
+
+int set_modes(const struct termios& modes) {
+  int r;
+  do {
+    r = tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  } while (r == -1 && errno == EINTR);
+  return r;
+}
+
+void sigaction_default(int sig, struct sigaction* old) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, old);
+}
+
+// Has `sig`'s default effect here and now, with only `sig` unblocked. Comes
+// back only where that effect lets the program go on: after a stop, when it
+// is continued; or at once, for a stop the system drops.
+void default_effect(int sig) {
+  struct sigaction mine {};
+  sigaction_default(sig, &mine);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  sigprocmask(SIG_BLOCK, &one, nullptr);
+  sigaction(sig, &mine, nullptr);
+}
+
+extern "C" void on_ending_signal(int sig) {
+  const int saved_errno = errno;
+  if (g_have_saved != 0) set_modes(g_saved);
+  default_effect(sig);  // the program ends here
+  // Still here: this signal's default is to go on, on this system.
+  if (g_want_mode != 0) set_modes(g_mode);
+  errno = saved_errno;
+}
+
+extern "C" void on_stop_signal(int sig) {
+  const int saved_errno = errno;
+  if (g_have_saved != 0) set_modes(g_saved);
+  // SIGCONT is held while this runs: one that is pending came after this
+  // stop, and has cancelled it. Stopping now would need a second continue.
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0 || sigismember(&pending, SIGCONT) == 0) default_effect(sig);
+  if (g_want_mode != 0) set_modes(g_mode);
+  errno = saved_errno;
+}
+
+extern "C" void on_continue(int /*sig*/) {
+  const int saved_errno = errno;
+  if (g_want_mode != 0) set_modes(g_mode);  // the shell may have changed them
+  const char wake = 'c';
+  if (write(g_wake_write, &wake, 1) == -1) {
+    // Full already: a wake is waiting anyway.
+  }
+  errno = saved_errno;
+}
+
+// The signals whose default effect ends the program.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef __linux__
+    SIGIO,  // ends the program on Linux; the BSDs ignore it
+#endif
+};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Installs `handler` for `sig` where the signal has its default effect; an
+// ignored or handled signal is left as it was.
+void handle_if_default(int sig, void (*handler)(int), const sigset_t& mask) {
+  struct sigaction act {};
+  act.sa_handler = handler;
+  act.sa_mask = mask;
+  act.sa_flags = SA_RESTART;
+  struct sigaction old {};
+  if (sigaction(sig, &act, &old) != 0) return;
+  if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) return;
+  sigaction(sig, &old, nullptr);
+}
+
+// A descriptor of 3 or more, so that it is never taken for standard input,
+// output or error when one of them was closed; close-on-exec, non-blocking.
+int out_of_the_way(int fd) {
+  if (fd < 3) {
+    const int moved = fcntl(fd, F_DUPFD, 3);
+    close(fd);
+    fd = moved;
+  }
+  if (fd != -1) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  return fd;
+}
+
+void install_handlers() {
+  int fds[2];
+  if (pipe(fds) == 0) {
+    g_wake_read = out_of_the_way(fds[0]);
+    g_wake_write = out_of_the_way(fds[1]);
+  }
+  sigset_t all;
+  sigfillset(&all);
+  for (const int sig : kEndingSignals) handle_if_default(sig, on_ending_signal, all);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle_if_default(sig, on_ending_signal, all);
+#endif
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int sig : kStopSignals) sigaddset(&stops, sig);
+  sigaddset(&stops, SIGCONT);
+  for (const int sig : kStopSignals) handle_if_default(sig, on_stop_signal, stops);
+  handle_if_default(SIGCONT, on_continue, stops);
+}
+
+int special(const struct termios& t, int index) {
+  const cc_t c = t.c_cc[index];
+#ifdef _POSIX_VDISABLE
+  if (c == static_cast<cc_t>(_POSIX_VDISABLE)) return line::kDisabled;
+#endif
+  return c;
+}
+
+bool flag(tcflag_t flags, tcflag_t bit) { return (flags & bit) != 0; }
+
+// TERM names a terminal that knows no escape sequences.
+bool cannot_clear(const char* term) {
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform()
+      : input_tty_(isatty(STDIN_FILENO) == 1),
+        output_tty_(isatty(STDOUT_FILENO) == 1),
+        dumb_(cannot_clear(std::getenv("TERM"))) {}
+
+  bool input_is_console() const override { return input_tty_; }
+  bool output_is_console() const override { return output_tty_; }
+  bool edits_lines() const override { return false; }
+
+  bool enter(Mode mode) override {
+    if (!input_tty_) return false;
+    static const bool installed = (install_handlers(), true);
+    static_cast<void>(installed);
+    struct termios saved {};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+    struct termios wanted = saved;
+    wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+    wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    if (mode == Mode::kKeys) {
+      wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      wanted.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
+    wanted.c_cc[VMIN] = 1;
+    wanted.c_cc[VTIME] = 0;
+    saved_ = saved;
+    g_saved = saved;
+    g_mode = wanted;
+    g_have_saved = 1;
+    g_want_mode = 1;
+    if (set_modes(wanted) == 0) return true;
+    leave();
+    return false;
+  }
+
+  bool leave() override {
+    g_want_mode = 0;
+    const bool restored = set_modes(g_saved) == 0;
+    g_have_saved = 0;
+    return restored;
+  }
+
+  line::Settings line_settings() const override {
+    const struct termios& t = saved_;
+    line::Settings s;
+    s.erase = special(t, VERASE);
+    s.kill = special(t, VKILL);
+    s.werase = special(t, VWERASE);
+    s.lnext = special(t, VLNEXT);
+    s.reprint = special(t, VREPRINT);
+    s.eof = special(t, VEOF);
+    s.eol = special(t, VEOL);
+#ifdef VEOL2
+    s.eol2 = special(t, VEOL2);
+#endif
+    s.intr = special(t, VINTR);
+    s.quit = special(t, VQUIT);
+    s.susp = special(t, VSUSP);
+    s.start = special(t, VSTART);
+    s.stop = special(t, VSTOP);
+    s.icrnl = flag(t.c_iflag, ICRNL);
+    s.igncr = flag(t.c_iflag, IGNCR);
+    s.inlcr = flag(t.c_iflag, INLCR);
+    s.istrip = flag(t.c_iflag, ISTRIP);
+    s.ixon = flag(t.c_iflag, IXON);
+#ifdef IUTF8
+    s.iutf8 = flag(t.c_iflag, IUTF8);
+#endif
+    s.isig = flag(t.c_lflag, ISIG);
+    s.iexten = flag(t.c_lflag, IEXTEN);
+    s.noflsh = flag(t.c_lflag, NOFLSH);
+    s.echo = flag(t.c_lflag, ECHO);
+    s.echoe = flag(t.c_lflag, ECHOE);
+    s.echok = flag(t.c_lflag, ECHOK);
+    s.echonl = flag(t.c_lflag, ECHONL);
+#ifdef ECHOKE
+    s.echoke = flag(t.c_lflag, ECHOKE);
+#endif
+#ifdef ECHOCTL
+    s.echoctl = flag(t.c_lflag, ECHOCTL);
+#endif
+    return s;
+  }
+
+  Ready wait(int timeout_ms) override {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(STDIN_FILENO, &readable);
+      if (g_wake_read != -1) FD_SET(g_wake_read, &readable);
+      timeval left{};
+      if (timeout_ms >= 0) {
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        const long long n = us.count() > 0 ? us.count() : 0;
+        left.tv_sec = static_cast<decltype(left.tv_sec)>(n / 1000000);
+        left.tv_usec = static_cast<decltype(left.tv_usec)>(n % 1000000);
+      }
+      const int nfds = (g_wake_read > STDIN_FILENO ? g_wake_read : STDIN_FILENO) + 1;
+      const int ready =
+          select(nfds, &readable, nullptr, nullptr, timeout_ms >= 0 ? &left : nullptr);
+      if (ready == 0) return Ready::kTimeout;
+      if (ready == -1) {
+        if (errno == EINTR) continue;
+        return Ready::kGone;
+      }
+      if (g_wake_read != -1 && FD_ISSET(g_wake_read, &readable)) {
+        char drained[64];
+        while (::read(g_wake_read, drained, sizeof drained) > 0) {
+        }
+        return Ready::kContinued;
+      }
+      return Ready::kInput;  // data, or the end the read reports
+    }
+  }
+
+  bool read(Input& in) override {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n > 0) {
+        in.bytes.append(buffer, static_cast<std::size_t>(n));
+        return true;
+      }
+      if (n == -1 && errno == EINTR) continue;
+      if (n == -1 && errno == EAGAIN && wait_for(STDIN_FILENO, false)) continue;
+      return false;
+    }
+  }
+
+  bool write(std::string_view text, std::string& error) override {
+    while (!text.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+      if (n > 0) {
+        text.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == -1 && errno == EINTR) continue;
+      if (n == -1 && errno == EAGAIN && wait_for(STDOUT_FILENO, true)) continue;
+      error = n == 0 ? "nothing was written" : std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  void echo(std::string_view text) override {
+    // Standard output goes elsewhere; the terminal is standard input's.
+    while (!text.empty()) {
+      const ssize_t n = ::write(STDIN_FILENO, text.data(), text.size());
+      if (n <= 0 && errno != EINTR) return;
+      if (n > 0) text.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  std::string clear_text() const override { return dumb_ ? "\n\n" : "\x1b[H\x1b[2J"; }
+  void clear_screen() override {}
+
+  void raise(SignalKey key) override {
+    // As the terminal does: to the whole process group.
+    const int sig = key == SignalKey::kInterrupt ? SIGINT
+                    : key == SignalKey::kQuit    ? SIGQUIT
+                                                 : SIGTSTP;
+    kill(0, sig);
+  }
+
+ private:
+  // For a descriptor left non-blocking by someone else: waits until it is
+  // ready; false if it cannot be waited for.
+  static bool wait_for(int fd, bool to_write) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    int r;
+    do {
+      r = select(fd + 1, to_write ? nullptr : &set, to_write ? &set : nullptr, nullptr, nullptr);
+    } while (r == -1 && errno == EINTR);
+    return r > 0;
+  }
+
+  bool input_tty_;
+  bool output_tty_;
+  bool dumb_;
+  struct termios saved_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> open_platform() { return std::make_unique<PosixPlatform>(); }
+
+std::string program_name() {
+#if defined(__GLIBC__)
+  return program_invocation_short_name;
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+  return getprogname();
+#else
+  return "zarvenhold";
+#endif
+}
+
+}  // namespace console

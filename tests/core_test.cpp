@@ -1,0 +1,303 @@
+// The console core against a scripted console: getch's contract, one write
+// per screen, redraw after a continue, keys typed ahead, and the word read's
+// editing and echo. No terminal is involved.
+#include "core.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using console::Input;
+using console::Mode;
+using console::Ready;
+
+// A console whose input is a script of waits and reads, and which records
+// everything the core does to it.
+class ScriptedConsole : public console::Platform {
+ public:
+  struct Step {
+    Ready ready = Ready::kInput;
+    std::string bytes;
+    std::vector<keys::ConsoleKeyEvent> events;
+  };
+
+  // Input to come: bytes, key events, or how a wait ends.
+  void type(std::string bytes) { steps_.push_back({Ready::kInput, std::move(bytes), {}}); }
+  void press(std::vector<keys::ConsoleKeyEvent> events) {
+    steps_.push_back({Ready::kInput, "", std::move(events)});
+  }
+  void then(Ready ready) { steps_.push_back({ready, "", {}}); }
+  bool script_done() const { return steps_.empty(); }
+
+  bool input_is_console() const override { return input_console; }
+  bool output_is_console() const override { return output_console; }
+  bool edits_lines() const override { return console_edits_lines; }
+
+  bool enter(Mode mode) override {
+    log.emplace_back(mode == Mode::kKeys ? "keys" : "line");
+    if (!input_console) return false;
+    EXPECT_FALSE(entered_) << "a mode entered twice";
+    entered_ = true;
+    return true;
+  }
+  bool leave() override {
+    log.emplace_back("leave");
+    EXPECT_TRUE(entered_) << "left a mode never entered";
+    entered_ = false;
+    return true;
+  }
+  bool in_a_mode() const { return entered_; }
+  line::Settings line_settings() const override { return settings; }
+
+  Ready wait(int timeout_ms) override {
+    if (steps_.empty()) return timeout_ms < 0 ? Ready::kGone : Ready::kTimeout;
+    const Ready ready = steps_.front().ready;
+    if (ready != Ready::kInput) steps_.pop_front();
+    return ready;
+  }
+  bool read(Input& in) override {
+    if (steps_.empty() || steps_.front().ready != Ready::kInput) return false;
+    in.bytes += steps_.front().bytes;
+    in.events = steps_.front().events;
+    steps_.pop_front();
+    return true;
+  }
+
+  bool write(std::string_view text, std::string& error) override {
+    if (fail_writes) {
+      error = "No space left on device";
+      return false;
+    }
+    writes.emplace_back(text);
+    log.push_back("write " + std::string(text));
+    return true;
+  }
+  void echo(std::string_view text) override { echoed += text; }
+  std::string clear_text() const override { return clear; }
+  void clear_screen() override { log.emplace_back("clear"); }
+  void raise(console::SignalKey key) override { raised.push_back(key); }
+
+  bool input_console = true;
+  bool output_console = true;
+  bool console_edits_lines = false;
+  bool fail_writes = false;
+  std::string clear = "<clear>";
+  line::Settings settings;
+  std::vector<std::string> writes;
+  std::vector<std::string> log;
+  std::string echoed;
+  std::vector<console::SignalKey> raised;
+
+ private:
+  std::deque<Step> steps_;
+  bool entered_ = false;
+};
+
+struct Core : testing::Test {
+  ScriptedConsole console;
+  console::Core core{console};
+
+  std::vector<int> keys(int n) {
+    std::vector<int> codes;
+    codes.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) codes.push_back(core.getch());
+    return codes;
+  }
+  std::string line() {
+    std::string l;
+    EXPECT_TRUE(core.read_line(l));
+    return l;
+  }
+};
+
+using Codes = std::vector<int>;
+using Writes = std::vector<std::string>;
+
+TEST_F(Core, ScreenGoesOutInOneWriteOnceKeysAreRaw) {
+  core.write("\nmenu");
+  core.write(": ");
+  console.type("1");
+  EXPECT_EQ(core.getch(), '1');
+  core.clrscr();
+  core.write("read me");
+  console.type("x");
+  EXPECT_EQ(core.getch(), 'x');
+  EXPECT_EQ(console.log,
+            (Writes{"keys", "write \nmenu: ", "leave", "keys", "write <clear>read me", "leave"}));
+}
+
+TEST_F(Core, TwoCodeKeyGivesItsSecondCodeWithoutWaiting) {
+  console.type("\x1b[Ax");
+  EXPECT_EQ(keys(3), (Codes{0, 72, 'x'}));
+  // The second code came from no wait of its own.
+  EXPECT_EQ(console.log, (Writes{"keys", "leave", "keys", "leave"}));
+}
+
+TEST_F(Core, LoneEscIsDecidedWhenTheWaitForMoreRunsOut) {
+  console.type("\x1b");
+  console.then(Ready::kTimeout);
+  console.type("\x1b");
+  console.type("[B");  // the rest of a key that came in a second read
+  EXPECT_EQ(keys(3), (Codes{27, 0, 80}));
+  EXPECT_TRUE(console.script_done());
+}
+
+TEST_F(Core, ContinueDrawsTheScreenAgain) {
+  core.write("first");
+  console.type("x");
+  core.getch();
+  core.clrscr();
+  core.write("menu");
+  console.then(Ready::kContinued);
+  console.type("1");
+  EXPECT_EQ(core.getch(), '1');
+  EXPECT_EQ(console.writes, (Writes{"first", "<clear>menu", "<clear>menu"}));
+}
+
+TEST_F(Core, KeysTypedAheadAreKeptForTheNextWaitOrWord) {
+  console.type("2Aba\rx3");
+  EXPECT_EQ(core.getch(), '2');
+  core.write("prompt: ");
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(keys(2), (Codes{'x', '3'}));
+  EXPECT_TRUE(console.script_done());
+  // The word typed ahead was echoed after the prompt, as typing shows it.
+  EXPECT_EQ(console.writes, (Writes{"prompt: ", "Aba\n"}));
+}
+
+TEST_F(Core, TypedAheadWordIsEditedAsTheTerminalWould) {
+  console.type(
+      "2ab\x7f\x7f"
+      "Aba\r");
+  EXPECT_EQ(core.getch(), '2');
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(console.writes, (Writes{"ab\b \b\b \bAba\n"}));
+  EXPECT_EQ(console.log.front(), "keys");
+  EXPECT_EQ(console.log[2], "line");  // edited in the line mode, left after
+  EXPECT_EQ(console.log.back(), "leave");
+}
+
+TEST_F(Core, LineTypedInPiecesIsEchoedInOrder) {
+  console.type("2Ab");
+  EXPECT_EQ(core.getch(), '2');
+  console.type("a\r");
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(console.writes, (Writes{"Ab", "a\n"}));
+}
+
+TEST_F(Core, ContinueWhileTypingDrawsThePromptAndTheTypedWord) {
+  console.type("x");
+  core.getch();
+  core.clrscr();
+  core.write("prompt: ");
+  console.type("Ab");
+  console.then(Ready::kContinued);
+  console.type("a\r");
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(console.writes, (Writes{"<clear>prompt: ", "Ab", "<clear>prompt: Ab", "a\n"}));
+}
+
+TEST_F(Core, SignalKeyTypedAheadTakesEffectAndDropsTheRest) {
+  console.type(
+      "2Ab\x03"
+      "dropped\r");
+  EXPECT_EQ(core.getch(), '2');
+  console.type("Aba\r");
+  EXPECT_EQ(line(), "Aba\n");
+  ASSERT_EQ(console.raised.size(), 1u);
+  EXPECT_EQ(console.raised[0], console::SignalKey::kInterrupt);
+  EXPECT_EQ(console.writes, (Writes{"Ab^C", "Aba\n"}));
+}
+
+TEST_F(Core, EndOfInputIsNoLine) {
+  console.type("\x04");
+  std::string l;
+  EXPECT_FALSE(core.read_line(l));
+  EXPECT_FALSE(console.in_a_mode());
+  console.type("Aba\r");
+  EXPECT_EQ(line(), "Aba\n");  // and the next read reads again
+}
+
+TEST_F(Core, EchoGoesToTheTerminalWhenOutputGoesElsewhere) {
+  console.output_console = false;
+  console::Core elsewhere(console);
+  elsewhere.write("prompt: ");
+  console.type("Aba\r");
+  std::string l;
+  ASSERT_TRUE(elsewhere.read_line(l));
+  EXPECT_EQ(l, "Aba\n");
+  EXPECT_EQ(console.writes, (Writes{"prompt: "}));
+  EXPECT_EQ(console.echoed, "Aba\n");
+}
+
+TEST_F(Core, NoConsoleToReadKeysFrom) {
+  console.input_console = false;
+  core.write("menu");
+  EXPECT_EQ(core.getch(), -1);
+  EXPECT_EQ(core.failure(), "no terminal to read keys from");
+  EXPECT_EQ(console.writes, (Writes{"menu"}));  // the screen still goes out
+  EXPECT_EQ(core.getch(), -1);
+  // A word still comes from standard input, unedited.
+  console.type("Aba Xyx\n");
+  EXPECT_EQ(line(), "Aba Xyx\n");
+}
+
+TEST_F(Core, FailedWriteEndsTheWaitWithTheModesBack) {
+  console.fail_writes = true;
+  core.write("menu");
+  console.type("1");
+  EXPECT_EQ(core.getch(), -1);
+  EXPECT_FALSE(console.in_a_mode());
+  EXPECT_EQ(core.failure(), "cannot write to standard output: No space left on device");
+  // From then on every wait ends at once, and no word is waited for.
+  EXPECT_EQ(core.getch(), -1);
+  std::string l;
+  EXPECT_FALSE(core.read_line(l));
+  EXPECT_FALSE(core.flush());
+}
+
+TEST_F(Core, ConsoleKeyEventsGiveKeys) {
+  keys::ConsoleKeyEvent a;
+  a.virtual_key = 'A';
+  a.character = u'a';
+  keys::ConsoleKeyEvent a_up = a;
+  a_up.key_down = false;
+  keys::ConsoleKeyEvent up;
+  up.virtual_key = 0x26;  // the Up arrow
+  console.press({a, a_up, up});
+  EXPECT_EQ(keys(3), (Codes{'a', 0, 72}));
+}
+
+TEST_F(Core, ConsoleThatEditsLinesAndClearsByCall) {
+  console.console_edits_lines = true;
+  console.clear = "";
+  core.write("menu");
+  console.type("2");
+  core.getch();
+  core.clrscr();
+  core.write("prompt: ");
+  console.type("Aba\n");
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(console.log,
+            (Writes{"keys", "write menu", "leave", "clear", "write prompt: ", "line", "leave"}));
+}
+
+TEST(Screen, ColumnCountsFromTheLastLineEndWithTabStops) {
+  console::Screen screen;
+  screen.add("\n\n\tEnter a Magic Word to break the spell: ");
+  EXPECT_EQ(screen.column(), 47);
+  screen.delivered();
+  screen.add("ab\b \b");
+  EXPECT_EQ(screen.column(), 48);
+  screen.add("\xc3\xa9");  // one character, two bytes
+  EXPECT_EQ(screen.column(), 49);
+  screen.clear("<clear>");
+  screen.add("x");
+  EXPECT_EQ(screen.column(), 1);
+}
+
+}  // namespace
