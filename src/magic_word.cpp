@@ -2,12 +2,53 @@
 
 namespace {
 
-// Character classes by ASCII range on the unsigned byte, never by locale:
-// bytes 128 to 255 are neither upper nor lower case.
-bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-int to_lower(unsigned char c) { return is_upper(c) ? c + 32 : c; }
-int to_upper(unsigned char c) { return is_lower(c) ? c - 32 : c; }
+// Character classes by ASCII range, never by locale: characters from 128 up
+// are neither upper nor lower case.
+bool is_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
+bool is_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
+long to_lower(char32_t c) { return is_upper(c) ? c + 32 : c; }
+long to_upper(char32_t c) { return is_lower(c) ? c - 32 : c; }
+
+// The length of the UTF-8 character that `lead` starts, or 0.
+int utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xc2) return 0;
+  if (lead < 0xe0) return 2;
+  if (lead < 0xf0) return 3;
+  return lead < 0xf5 ? 4 : 0;
+}
+
+// `word` as code points; false when it is not valid UTF-8.
+bool decode_utf8(std::string_view word, std::u32string& chars) {
+  for (std::size_t i = 0; i < word.size();) {
+    const auto lead = static_cast<unsigned char>(word[i]);
+    const auto len = static_cast<std::size_t>(utf8_length(lead));
+    if (len == 0 || len > word.size() - i) return false;
+    // The second byte's range also rules out overlong forms and surrogates.
+    const unsigned char lo = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char hi = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    char32_t c = len == 1 ? lead : lead & (0x7fU >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(word[i + k]);
+      if (k == 1 ? b < lo || b > hi : (b & 0xc0) != 0x80) return false;
+      c = c << 6 | (b & 0x3fU);
+    }
+    chars.push_back(c);
+    i += len;
+  }
+  return true;
+}
+
+// The characters of `word`: its code points when it is valid UTF-8, as the
+// terminal sends it; else its bytes, each one character (a Latin-1
+// terminal, or bytes that are no text).
+std::u32string characters(std::string_view word) {
+  std::u32string chars;
+  if (decode_utf8(word, chars)) return chars;
+  chars.clear();
+  for (const char c : word) chars.push_back(static_cast<unsigned char>(c));
+  return chars;
+}
 
 const char* const kMessages[kCriteria] = {
     "\n\t-It is not a Magic Word because word Contains evan Number of Letters!;",
@@ -22,12 +63,13 @@ const char* const kMessages[kCriteria] = {
 }  // namespace
 
 std::bitset<kCriteria> failed_criteria(std::string_view word) {
+  const std::u32string chars = characters(word);
   // The empty word (end of input) has no characters: both ends read as the
   // terminating zero, so it fails only the length and same-ends criteria.
-  const unsigned char n_word = word.empty() ? 0 : static_cast<unsigned char>(word.front());
-  const unsigned char m_word = word.empty() ? 0 : static_cast<unsigned char>(word.back());
+  const char32_t n_word = chars.empty() ? 0 : chars.front();
+  const char32_t m_word = chars.empty() ? 0 : chars.back();
   std::bitset<kCriteria> failed;
-  failed[kOddLength] = word.size() % 2 == 0;
+  failed[kOddLength] = chars.size() % 2 == 0;
   failed[kNotLowerFirst] = is_lower(n_word);
   failed[kNotUpperLast] = is_upper(m_word);
   failed[kNoD] = word.find_first_of("dD") != std::string_view::npos;

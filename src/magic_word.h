@@ -15,7 +15,8 @@ enum Criterion {
   kCriteria
 };
 
-// The criteria that `word` fails; none set means a magic word.
+// The criteria that `word` fails; none set means a magic word. A word that
+// is valid UTF-8 is taken as characters (code points); any other as bytes.
 std::bitset<kCriteria> failed_criteria(std::string_view word);
 
 // Everything written after the prompt for `word`: a message for each failed

@@ -186,6 +186,9 @@ const Case kCases[] = {
     {"Up released", up(kUp, 0x48, 0, kEnh), {}},
     {"F1 released", up(kF1, 0x3B, 0), {}},
     {"Alt+x released", up('X', 0x2D, 'x', kLAlt), {}},
+    {"Alt released alone", up(kMenu, 0x38, 0), {}},
+    {"Alt released after Alt+keypad 1 3 0: the character", up(kMenu, 0x38, 0x82), {130}},
+    {"Alt released after Alt+keypad 9 7 3 6: the character", up(kMenu, 0x38, 0x3d0), {255}},
 
     // Modifiers and locks alone give nothing.
     {"Shift", down(kShift, 0x2A, 0, kShiftOn), {}},

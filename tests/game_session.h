@@ -17,6 +17,12 @@ inline std::string game_program() {
   return path != nullptr && *path != '\0' ? path : ZARVENHOLD_EXE;
 }
 
+// The key-code viewer under test, likewise (KEYCODES_UNDER_TEST).
+inline std::string keycodes_program() {
+  const char* path = std::getenv("KEYCODES_UNDER_TEST");
+  return path != nullptr && *path != '\0' ? path : KEYCODES_EXE;
+}
+
 // Starts the game and reads its first menu.
 class GameSession {
  public:
@@ -46,7 +52,10 @@ class GameSession {
     expect_modes_as_before();
   }
 
-  void expect_modes_as_before() const {
+  void expect_modes_as_before() const { expect_modes_of(pty); }
+
+  // The terminal's modes are as they were before `pty`'s program started.
+  static void expect_modes_of(const PtySession& pty) {
     const termios now = pty.modes();
     const termios& before = pty.initial_modes();
     EXPECT_EQ(now.c_lflag, before.c_lflag);

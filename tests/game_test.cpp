@@ -6,7 +6,6 @@
 #include <string>
 
 #include "game_session.h"
-#include "magic_word.h"
 #include "pty_session.h"
 
 namespace {
@@ -48,10 +47,10 @@ TEST_F(Game, WordsOfEachVerdictAreCounted) {
   press("Aba\r", echo("Aba") + magic_line("Aba"));
   back_to_menu();
   press("2", kClear + kPrompt);
-  press("abc\r", echo("abc") + onlcr(verdict("abc")));
+  press("abc\r", echo("abc") + kLowerFirst + kEndsDiffer);
   back_to_menu();
   press("2", kClear + kPrompt);
-  press("  ABA  \r", echo("  ABA  ") + onlcr(verdict("ABA")));
+  press("  ABA  \r", echo("  ABA  ") + kUpperLast);
   back_to_menu();
   press("3", kClear + totals(3, 1));
   back_to_menu();
@@ -64,7 +63,7 @@ TEST_F(Game, RestOfATypedLineIsTheNextWord) {
   // The screen's wait takes a key of its own, not the rest of the line.
   back_to_menu();
   // The next word is tested at once, without typing.
-  press("2", kClear + kPrompt + onlcr(verdict("Dad")));
+  press("2", kClear + kPrompt + kHasD);
   back_to_menu();
   // The line is used up: now the word read waits for typing.
   press("2", kClear + kPrompt);
@@ -80,7 +79,7 @@ TEST_F(Game, LongWordIsHeldWhole) {
   const std::string word = "A" + std::string(40, 'b') + "Cca";  // 44 characters
   const std::string magic = "Q" + std::string(39, 'z') + "q";   // 41 characters
   press("2", kClear + kPrompt);
-  press(word + "\r", echo(word) + onlcr(verdict(word)));
+  press(word + "\r", echo(word) + kEvenLength);
   back_to_menu();
   press("2", kClear + kPrompt);
   EXPECT_EQ(pty.read_for(150), "");  // nothing of the long word was left over
@@ -93,7 +92,7 @@ TEST_F(Game, LongWordIsHeldWhole) {
 
 TEST_F(Game, EndOfInputIsAnEmptyWordAndNotFinal) {
   press("2", kClear + kPrompt);
-  press("\x04", onlcr(verdict("")));  // Ctrl+D: the empty word
+  press("\x04", kEvenLength + kEndsDiffer);  // Ctrl+D: the empty word
   back_to_menu();
   press("2", kClear + kPrompt);
   EXPECT_EQ(pty.read_for(150), "");  // waits for typing again

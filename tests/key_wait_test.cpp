@@ -146,7 +146,7 @@ TEST(KeyWaitSequences, MultiByteCharacterIsOneKeyPress) {
 }
 
 TEST(KeyCodes, PrintsEachCodeUntilQ) {
-  PtySession viewer(KEYCODES_EXE);
+  PtySession viewer(keycodes_program());
   const std::string hint = onlcr("Press keys to see their codes; q quits.\n");
   EXPECT_EQ(viewer.read(hint.size()), hint);
   ASSERT_TRUE(key_mode_within(viewer, true));

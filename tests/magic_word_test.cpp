@@ -57,6 +57,24 @@ TEST(MagicWord, BytesAbove127AreNeitherCase) {
   EXPECT_EQ(failures("\xC1x\xC1"), "5");
 }
 
+TEST(MagicWord, Utf8WordsAreCountedInCharacters) {
+  const Case cases[] = {
+      {"A\xc3\xa9"
+       "a",
+       ""},  // "Aéa": three characters, four bytes
+      {"A\xc3\xa9\xc3\xa9"
+       "a",
+       "1"},                       // "Aééa": four characters, six bytes
+      {"\xc3\x89x\xc3\xa9", "5"},  // "Éxé": É is no upper-case letter, and 201 - 233 != 32
+      {"\xc3\xa9x\xc3\x89", ""},   // "éxÉ": 233 - 201 == 32, as for Latin-1 bytes
+      {"Ab\xe2\x82\xac", "5"},     // "Ab€": the last character is taken whole
+      {"\xf0\x9f\x98\x80", "5"},   // one character of four bytes: odd
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failures(c.word), c.failed) << "word: " << testing::PrintToString(c.word);
+  }
+}
+
 TEST(MagicWord, VerdictTexts) {
   EXPECT_EQ(verdict("Aba"), "\n\t-Aba is a magic word!");
   EXPECT_EQ(

@@ -1,7 +1,7 @@
 #include "pty_session.h"
 
-#include <poll.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -31,6 +32,13 @@ PtySession::PtySession(const std::string& program, const Options& options) {
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) == -1)
     throw std::runtime_error("openpty failed");
+#ifdef IUTF8
+  // As a terminal window in a UTF-8 locale sets it.
+  termios modes{};
+  tcgetattr(slave, &modes);
+  if (options.utf8) modes.c_iflag |= IUTF8;
+  tcsetattr(slave, TCSANOW, &modes);
+#endif
   tcgetattr(slave, &initial_modes_);
   pid_ = fork();
   if (pid_ == -1) throw std::runtime_error("fork failed");
@@ -42,6 +50,16 @@ PtySession::PtySession(const std::string& program, const Options& options) {
       setpgid(0, 0);
       for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
       close(slave);
+    }
+    if (options.output == kClosed) close(STDOUT_FILENO);
+    if (options.output >= 0) dup2(options.output, STDOUT_FILENO);
+    for (const std::string& change : options.environment) {
+      const auto eq = change.find('=');
+      if (eq == std::string::npos) {
+        unsetenv(change.c_str());
+      } else {
+        setenv(change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), 1);
+      }
     }
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core file
@@ -87,8 +105,13 @@ std::string PtySession::read(std::size_t n, int timeout_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    // select(), not poll(): macOS cannot poll a terminal.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(master_, &readable);
+    timeval wait{static_cast<decltype(timeval::tv_sec)>(left.count() / 1000),
+                 static_cast<decltype(timeval::tv_usec)>(left.count() % 1000 * 1000)};
+    if (select(master_ + 1, &readable, nullptr, nullptr, &wait) <= 0) continue;
     char buf[4096];
     const ssize_t r = ::read(master_, buf, std::min(sizeof buf, n - got.size()));
     if (r <= 0) break;  // EIO: the program has closed the terminal

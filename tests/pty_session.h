@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class PtySession {
  public:
@@ -16,9 +17,17 @@ class PtySession {
     // not orphaned, so a stop signal really stops it.
     bool own_session = true;
     bool ignore_hangup = false;  // starts with SIGHUP ignored, as under nohup
+    bool utf8 = true;            // the terminal's line editing knows UTF-8 (IUTF8)
     int cpu = -1;                // runs on this CPU alone, if not -1 (Linux)
     std::string argument;        // passed to the program, if not empty
+    // Standard output elsewhere than the terminal: this descriptor of the
+    // test's (a pipe, /dev/full), or closed when it is kClosed.
+    int output = kTerminal;
+    // The environment's changes: NAME=value sets, a bare NAME unsets.
+    std::vector<std::string> environment;
   };
+  static constexpr int kTerminal = -1;
+  static constexpr int kClosed = -2;
 
   // Starts `program` on a new pseudo-terminal in its ordinary line mode;
   // 80 columns by 24 rows.

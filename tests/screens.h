@@ -48,6 +48,19 @@ inline std::string magic_line(const std::string& word) {
   return onlcr("\n\t-" + word + " is a magic word!");
 }
 
+// The failure messages, as the terminal receives them, in their order.
+inline const std::string kEvenLength =
+    "\r\n\t-It is not a Magic Word because word Contains evan Number of Letters!;";
+inline const std::string kLowerFirst =
+    "\r\n\t-It is not a Magic Word because word Starts with Lowre Case Letter!;";
+inline const std::string kUpperLast =
+    "\r\n\t-It is not a Magic Word because word Starts with Upper Case Letter!;";
+inline const std::string kHasD =
+    "\r\n\t-It is not a Magic Word because word Contains Letter 'D' or 'd'!;";
+inline const std::string kEndsDiffer =
+    "\r\n\t-It is not a Magic Word because word dose not\r\n\t Begin and End with the Same "
+    "Letter!";
+
 // What the terminal echoes for a typed line, Enter included.
 inline std::string echo(const std::string& line) { return line + "\r\n"; }
 

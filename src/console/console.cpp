@@ -72,10 +72,11 @@ struct Console {
   std::streambuf* old_in = std::cin.rdbuf(&in);
 
   ~Console() {
+    const bool reported = !core.failure().empty();  // by the program, as it ended
     const bool delivered = core.flush();
     std::cout.rdbuf(old_out);
     std::cin.rdbuf(old_in);
-    if (!delivered) {
+    if (!delivered && !reported) {
       // The last screen was not written: the program did not do its work,
       // whatever status it was about to end with.
       std::fprintf(stderr, "%s: %s\n", console::program_name().c_str(), core.failure().c_str());

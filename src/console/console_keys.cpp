@@ -5,7 +5,9 @@
 // the grey keys' virtual keys. The enhanced-key flag is ignored (Wine never
 // sets it).
 //
-//   key release; Shift, Ctrl, Alt, Windows keys, the lock keys alone: nothing
+//   key release; Shift, Ctrl, Alt, Windows keys, the lock keys alone: nothing,
+//       but Alt's release with a character (typed on the keypad with Alt
+//       held) gives that character
 //   arrows, Home, End, Page Up/Down, Insert, Delete, F1..F12:
 //       0 and the second code with the held modifiers (Alt wins over Ctrl,
 //       Ctrl over Shift)
@@ -191,6 +193,10 @@ std::optional<Key> character_key(const ConsoleKeyEvent& e, unsigned mods) {
 
 std::optional<Key> map_console_key(const ConsoleKeyEvent& event) {
   const unsigned short vk = event.virtual_key;
+  // A character typed on the keypad with Alt held comes with Alt's release.
+  if (!event.key_down && vk == kVkMenu && event.character != 0) {
+    return one_code(event.character <= 255 ? event.character : 255);
+  }
   if (!event.key_down || is_modifier_or_lock(vk)) return std::nullopt;
   const unsigned mods = modifiers_of(event.control_state);
   if (const int named = named_key(vk); named >= 0) {

@@ -65,17 +65,20 @@ void sigaction_default(int sig, struct sigaction* old) {
   sigaction(sig, &dfl, old);
 }
 
-// Has `sig`'s default effect here and now, with only `sig` unblocked. Comes
-// back only where that effect lets the program go on: after a stop, when it
-// is continued; or at once, for a stop the system drops.
+// Has `sig`'s default effect here and now. Comes back only where that effect
+// lets the program go on: after a stop, when it is continued; or at once,
+// for a stop the system drops. The signal is raised while it is still held
+// and then let through, so that one of its kind that came meanwhile merges
+// with it: a second stop that arrived during the first one's handling must
+// not stop the program again once it is continued.
 void default_effect(int sig) {
   struct sigaction mine {};
   sigaction_default(sig, &mine);
+  raise(sig);
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, sig);
   sigprocmask(SIG_UNBLOCK, &one, nullptr);
-  raise(sig);
   sigprocmask(SIG_BLOCK, &one, nullptr);
   sigaction(sig, &mine, nullptr);
 }
