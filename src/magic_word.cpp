@@ -1,5 +1,6 @@
 #include "magic_word.h"
 
+namespace magic {
 namespace {
 
 // Character classes by ASCII range, never by locale: characters from 128 up
@@ -89,3 +90,5 @@ std::string verdict(std::string_view word) {
   }
   return text;
 }
+
+}  // namespace magic

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace magic {
+
 // The five criteria, in the order their messages are written.
 enum Criterion {
   kOddLength,      // the word has an odd number of characters
@@ -22,3 +24,5 @@ std::bitset<kCriteria> failed_criteria(std::string_view word);
 // Everything written after the prompt for `word`: a message for each failed
 // criterion, or the magic-word line.
 std::string verdict(std::string_view word);
+
+}  // namespace magic

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "console/console.h"
-#include "word_test.h"
+#include "word_screen.h"
 
 namespace {
 

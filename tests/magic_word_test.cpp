@@ -6,6 +6,10 @@
 
 namespace {
 
+using magic::failed_criteria;
+using magic::kCriteria;
+using magic::verdict;
+
 // Failed criteria, written as a string of their numbers in message order:
 // 1 even length, 2 lower-case start, 3 upper-case end, 4 a 'd', 5 ends differ.
 std::string failures(std::string_view word) {

@@ -1,4 +1,4 @@
-#include "word_test.h"
+#include "word_screen.h"
 
 #include <iostream>
 #include <string>
@@ -13,9 +13,9 @@ void Test_word() {
   std::cout << "\n\n\tEnter a Magic Word to break the spell: ";
   const std::string word = read_word();
   ++total_entered;
-  const bool counts = failed_criteria(word).any();
+  const bool counts = magic::failed_criteria(word).any();
   if (!counts) ++total_correct;
-  std::cout << verdict(word);
+  std::cout << magic::verdict(word);
   getch();
   clrscr();
 }
