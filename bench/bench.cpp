@@ -3,6 +3,9 @@
 //
 //   zarvenhold_bench [rounds]
 //
+// ZARVENHOLD_UNDER_TEST in the environment names another build of the game
+// to time in this one's place (an older one, to compare).
+//
 // Prints startup to the complete first menu, key to the complete next
 // screen, the time a lone Esc takes to be decided, write calls per screen,
 // CPU time used while waiting for a key, and peak memory.
@@ -155,7 +158,9 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
   pin_to_first_cpu();
-  Program game(ZARVENHOLD_EXE);
+  // ZARVENHOLD_UNDER_TEST names another build of the game to time, as for the tests.
+  const char* under_test = std::getenv("ZARVENHOLD_UNDER_TEST");
+  Program game(under_test != nullptr && *under_test != '\0' ? under_test : ZARVENHOLD_EXE);
   Program floor(FLOOR_EXE);
   Program floor_modes(FLOOR_EXE, "modes");
   Program packaged(PACKAGED_EXE);

@@ -1,0 +1,242 @@
+// The console of Windows (a console window: conhost, Windows Terminal),
+// through the console API.
+//
+// Modes: a key wait turns off the console's line input, echo and processed
+// input (ENABLE_LINE_INPUT, ENABLE_ECHO_INPUT, ENABLE_PROCESSED_INPUT), so
+// Ctrl+C arrives as a key, and reads key events one at a time with
+// ReadConsoleInputW; each is mapped to PC codes by keys::map_console_key.
+// Events it does not read stay in the console's input, where the console's
+// own line editing takes them when a word is read. A typed line is read in
+// the console's line mode, with its echo and editing; Ctrl+C then ends the
+// program, and Ctrl+Z at the start of a line is the end of input. If the
+// program is ended while the modes are changed (Ctrl+Break, the window
+// closed), a control handler puts them back first.
+//
+// Output: text goes out as UTF-16 through WriteConsoleW, one call per screen;
+// to a file or pipe, as the bytes written. The screen is cleared by filling
+// the whole screen buffer with blanks in the current colours and putting the
+// cursor in the top-left cell; the window's size, colours and title stay as
+// the user had them.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "platform.h"
+
+namespace console {
+namespace {
+
+// The input modes to put back, for the control handler, which runs on a
+// thread of its own.
+HANDLE g_input = INVALID_HANDLE_VALUE;
+volatile LONG g_have_saved = 0;
+DWORD g_saved_mode = 0;
+
+BOOL WINAPI on_control(DWORD /*event*/) {
+  if (InterlockedCompareExchange(&g_have_saved, 0, 0) != 0) SetConsoleMode(g_input, g_saved_mode);
+  return FALSE;  // the default handler then ends the program
+}
+
+bool is_console(HANDLE h) {
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+std::wstring to_utf16(std::string_view text) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string to_utf8(const wchar_t* text, int size) {
+  if (size == 0) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, size, bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+
+std::string last_error() {
+  char message[256] = {};
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, GetLastError(), 0, message, sizeof message, nullptr);
+  std::string text(message, n);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text.empty() ? "error " + std::to_string(GetLastError()) : text;
+}
+
+keys::ConsoleKeyEvent plain(const KEY_EVENT_RECORD& k) {
+  keys::ConsoleKeyEvent e;
+  e.key_down = k.bKeyDown != FALSE;
+  e.virtual_key = k.wVirtualKeyCode;
+  e.scan_code = k.wVirtualScanCode;
+  e.character = static_cast<char16_t>(k.uChar.UnicodeChar);
+  e.control_state = k.dwControlKeyState;
+  return e;
+}
+
+class WindowsPlatform final : public Platform {
+ public:
+  WindowsPlatform()
+      : in_(GetStdHandle(STD_INPUT_HANDLE)),
+        out_(GetStdHandle(STD_OUTPUT_HANDLE)),
+        input_console_(is_console(in_)),
+        output_console_(is_console(out_)) {}
+
+  bool input_is_console() const override { return input_console_; }
+  bool output_is_console() const override { return output_console_; }
+  bool edits_lines() const override { return true; }
+
+  bool enter(Mode mode) override {
+    if (!input_console_ || GetConsoleMode(in_, &saved_) == 0) return false;
+    static const bool installed = (g_input = in_, SetConsoleCtrlHandler(on_control, TRUE), true);
+    static_cast<void>(installed);
+    constexpr DWORD kLineModes = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+    const DWORD wanted = mode == Mode::kKeys ? saved_ & ~kLineModes : saved_ | kLineModes;
+    g_saved_mode = saved_;
+    InterlockedExchange(&g_have_saved, 1);
+    line_mode_ = mode == Mode::kLine;
+    if (SetConsoleMode(in_, wanted) != 0) return true;
+    leave();
+    return false;
+  }
+
+  bool leave() override {
+    const bool restored = SetConsoleMode(in_, saved_) != 0;
+    InterlockedExchange(&g_have_saved, 0);
+    line_mode_ = false;
+    return restored;
+  }
+
+  line::Settings line_settings() const override { return {}; }
+
+  Ready wait(int timeout_ms) override {
+    // With no time limit the read itself waits: a console may hand over its
+    // input only once it is read (Wine's takes the terminal's keys raw from
+    // the first read on).
+    if (!input_console_ || line_mode_ || timeout_ms < 0) return Ready::kInput;
+    const DWORD r =
+        WaitForSingleObject(in_, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    if (r == WAIT_OBJECT_0) return Ready::kInput;
+    return r == WAIT_TIMEOUT ? Ready::kTimeout : Ready::kGone;
+  }
+
+  bool read(Input& in) override {
+    if (!input_console_) return read_file(in);
+    if (line_mode_) return read_line(in);
+    // One event at a time: what is not read stays for the console's line
+    // editing, should a word be read next.
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    if (ReadConsoleInputW(in_, &record, 1, &n) == 0 || n == 0) return false;
+    if (record.EventType != KEY_EVENT) return true;  // mouse, focus, menu, size: no key
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const WORD repeats = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
+    in.events.insert(in.events.end(), repeats, plain(key));
+    return true;
+  }
+
+  bool write(std::string_view text, std::string& error) override {
+    if (!output_console_) return write_file(text, error);
+    const std::wstring wide = to_utf16(text);
+    const wchar_t* at = wide.data();
+    auto left = static_cast<DWORD>(wide.size());
+    while (left > 0) {
+      DWORD n = 0;
+      if (WriteConsoleW(out_, at, left, &n, nullptr) == 0 || n == 0) {
+        error = last_error();
+        return false;
+      }
+      at += n;
+      left -= n;
+    }
+    return true;
+  }
+
+  void echo(std::string_view /*text*/) override {}  // the console echoes itself
+
+  std::string clear_text() const override { return {}; }
+
+  void clear_screen() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(out_, &info) == 0) return;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    const COORD home{0, 0};
+    DWORD n = 0;
+    FillConsoleOutputCharacterW(out_, L' ', cells, home, &n);
+    FillConsoleOutputAttribute(out_, info.wAttributes, cells, home, &n);
+    SetConsoleCursorPosition(out_, home);
+  }
+
+  void raise(SignalKey /*key*/) override {}  // the console's line mode handles them
+
+ private:
+  bool read_line(Input& in) {
+    wchar_t buffer[1024];
+    DWORD n = 0;
+    for (;;) {
+      if (ReadConsoleW(in_, buffer, 1024, &n, nullptr) != 0 && n > 0) break;
+      // Ctrl+C breaks the read before its handler ends the program on
+      // another thread: give it the time to. A Ctrl+C that is ignored lets
+      // the read go on.
+      if (GetLastError() != ERROR_OPERATION_ABORTED) return false;
+      Sleep(100);
+    }
+    // Ctrl+Z at the start of a line is the end of input, as for any console program.
+    if (buffer[0] == 0x1a) return false;
+    std::string line = to_utf8(buffer, static_cast<int>(n));
+    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.erase(at, 1);
+    in.bytes += line;
+    return true;
+  }
+
+  bool read_file(Input& in) {
+    char buffer[4096];
+    DWORD n = 0;
+    if (ReadFile(in_, buffer, sizeof buffer, &n, nullptr) == 0 || n == 0) return false;
+    in.bytes.append(buffer, n);
+    return true;
+  }
+
+  bool write_file(std::string_view text, std::string& error) {
+    while (!text.empty()) {
+      DWORD n = 0;
+      if (WriteFile(out_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) == 0 ||
+          n == 0) {
+        error = last_error();
+        return false;
+      }
+      text.remove_prefix(n);
+    }
+    return true;
+  }
+
+  HANDLE in_;
+  HANDLE out_;
+  bool input_console_;
+  bool output_console_;
+  bool line_mode_ = false;
+  DWORD saved_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> open_platform() { return std::make_unique<WindowsPlatform>(); }
+
+std::string program_name() {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string name(path, n);
+  name.erase(0, name.find_last_of("\\/") + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+    name.resize(name.size() - 4);
+  return name.empty() ? "zarvenhold" : name;
+}
+
+}  // namespace console
