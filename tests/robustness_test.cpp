@@ -12,6 +12,8 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game_session.h"
 #include "screens.h"
@@ -103,12 +105,9 @@ TEST(BlockedOutput, EndingSignalStillEndsTheGameAtOnce) {
 // ---- Output that cannot be written ----
 
 TEST(BrokenOutput, FullOrClosedOutputIsReportedAndEndsTheGame) {
-  const int full = open("/dev/full", O_WRONLY);
-  ASSERT_NE(full, -1);
-  const std::pair<int, std::string> outputs[] = {
-      {full, "No space left on device"},
-      {PtySession::kClosed, "Bad file descriptor"},
-  };
+  std::vector<std::pair<int, std::string>> outputs = {{PtySession::kClosed, "Bad file descriptor"}};
+  const int full = open("/dev/full", O_WRONLY);  // a full disk, where the system has one
+  if (full != -1) outputs.emplace_back(full, "No space left on device");
   for (const auto& [output, reason] : outputs) {
     SCOPED_TRACE(reason);
     PtySession::Options options;
@@ -120,7 +119,7 @@ TEST(BrokenOutput, FullOrClosedOutputIsReportedAndEndsTheGame) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
   }
-  close(full);
+  if (full != -1) close(full);
 }
 
 // ---- Replies from the terminal ----

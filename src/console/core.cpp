@@ -218,7 +218,7 @@ bool Core::edit_line(std::string& line) {
     std::string echo;
     const auto result = editor.feed(typed_.pending(), echo);
     typed_.drop(result.used);
-    show_echo(echo);
+    if (!show_echo(echo)) return false;  // no one sees the typing
     switch (result.event) {
       case line::Event::kLine: line = editor.take_line(); return true;
       case line::Event::kEndOfInput: return false;
@@ -239,16 +239,16 @@ bool Core::edit_line(std::string& line) {
   }
 }
 
-void Core::show_echo(const std::string& echo) {
-  if (echo.empty()) return;
+bool Core::show_echo(const std::string& echo) {
+  if (echo.empty()) return true;
   if (!platform_.output_is_console()) {
     platform_.echo(echo);
-    return;
+    return true;
   }
   // In line with the screen, so that the echo comes after the prompt and is
   // drawn again with it after a stop.
   screen_.add(echo);
-  flush();
+  return flush();
 }
 
 }  // namespace console

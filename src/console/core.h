@@ -75,7 +75,7 @@ class Core {
   Got read_more(int timeout_ms);
   bool edit_line(std::string& line);
   bool read_plain(std::string& line);
-  void show_echo(const std::string& echo);
+  bool show_echo(const std::string& echo);
   int fail(const std::string& why);
 
   Platform& platform_;
