@@ -115,7 +115,7 @@ int Core::getch() {
   keys::Key key;
   const bool got = next_key(key);
   if (!keys.leave()) return fail("cannot put the terminal's modes back");
-  if (!got) return fail(output_failed_ ? failure_ : kNoTerminal);
+  if (!got) return fail(kNoTerminal);  // unless output failed first: that is kept
   if (key.second >= 0) second_code_ = key.second;
   return key.code;
 }
