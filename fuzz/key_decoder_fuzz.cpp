@@ -18,10 +18,14 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-void append(const keys::Key& key, std::vector<int>& codes) {
+void check_codes(const keys::Key& key) {
   check(key.code >= 0 && key.code <= 255);
   check(key.second == -1 || (key.code == 0 && key.second >= 0 && key.second <= 255));
   check(key.code != 0 || key.second != -1);  // a 0 always announces a second code
+}
+
+void append(const keys::Key& key, std::vector<int>& codes) {
+  check_codes(key);
   codes.push_back(key.code);
   if (key.second >= 0) codes.push_back(key.second);
 }
@@ -33,10 +37,7 @@ void check_one(const Decoded& d, std::string_view rest) {
   if (first >= 0x20 && first < 0x7f) {
     check(d.kind == Decoded::kKey && d.used == 1 && d.code == first && d.second == -1);
   }
-  if (d.kind == Decoded::kKey) {
-    std::vector<int> codes;
-    append({d.code, d.second}, codes);
-  }
+  if (d.kind == Decoded::kKey) check_codes({d.code, d.second});
 }
 
 std::vector<int> drain(keys::Decoder& decoder, bool more) {

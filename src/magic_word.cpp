@@ -1,5 +1,7 @@
 #include "magic_word.h"
 
+#include "console/utf8.h"
+
 namespace magic {
 namespace {
 
@@ -10,29 +12,17 @@ bool is_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
 long to_lower(char32_t c) { return is_upper(c) ? c + 32 : c; }
 long to_upper(char32_t c) { return is_lower(c) ? c - 32 : c; }
 
-// The length of the UTF-8 character that `lead` starts, or 0.
-int utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xc2) return 0;
-  if (lead < 0xe0) return 2;
-  if (lead < 0xf0) return 3;
-  return lead < 0xf5 ? 4 : 0;
-}
-
 // `word` as code points; false when it is not valid UTF-8.
 bool decode_utf8(std::string_view word, std::u32string& chars) {
   for (std::size_t i = 0; i < word.size();) {
     const auto lead = static_cast<unsigned char>(word[i]);
-    const auto len = static_cast<std::size_t>(utf8_length(lead));
+    const std::size_t len = utf8::length(lead);
     if (len == 0 || len > word.size() - i) return false;
-    // The second byte's range also rules out overlong forms and surrogates.
-    const unsigned char lo = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-    const unsigned char hi = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-    char32_t c = len == 1 ? lead : lead & (0x7fU >> len);
+    char32_t c = utf8::lead_bits(lead, len);
     for (std::size_t k = 1; k < len; ++k) {
       const auto b = static_cast<unsigned char>(word[i + k]);
-      if (k == 1 ? b < lo || b > hi : (b & 0xc0) != 0x80) return false;
-      c = c << 6 | (b & 0x3fU);
+      if (!utf8::follows(lead, k, b)) return false;
+      c = utf8::append(c, b);
     }
     chars.push_back(c);
     i += len;

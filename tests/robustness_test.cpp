@@ -22,8 +22,7 @@ namespace {
 
 using namespace screens;
 
-// The verdicts, written out here rather than taken from the game's code.
-const std::string kMagicAba = "\r\n\t-Aba is a magic word!";
+const std::string kMagicAba = magic_line("Aba");
 
 void expect_ended_by(PtySession& pty, int sig) {
   const int status = pty.wait(2000);
@@ -183,7 +182,7 @@ TEST(LongWord, IsReadWholeAndJudgedRight) {
   GameSession game;
   const std::string word = "A" + std::string(4095, 'b') + "a";  // 4,097 characters
   game.press("2", kClear + kPrompt);
-  game.press(word + "\r", word + "\r\n\r\n\t-" + word + " is a magic word!");
+  game.press(word + "\r", echo(word) + magic_line(word));
   game.back_to_menu();
   game.quit();
 }
@@ -284,19 +283,17 @@ TEST(DumbTerminal, GetsNoEscapeSequence) {
 TEST(Utf8Word, IsCountedInCharacters) {
   GameSession game;
   game.press("2", kClear + kPrompt);
-  game.press(
+  const std::string word =
       "A\xc3\xa9"
-      "a\r",
-      "A\xc3\xa9"
-      "a\r\n\r\n\t-A\xc3\xa9"
-      "a is a magic word!");
+      "a";  // "Aéa"
+  game.press(word + "\r", echo(word) + magic_line(word));
   game.back_to_menu();
   // Backspace takes back the whole character.
   game.press("2", kClear + kPrompt);
   game.press(
       "A\xc3\xa9\x7f"
       "ba\r",
-      "A\xc3\xa9\b \bba\r\n" + std::string("\r\n\t-Aba is a magic word!"));
+      "A\xc3\xa9\b \bba\r\n" + kMagicAba);
   game.back_to_menu();
   game.quit();
 }

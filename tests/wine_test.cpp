@@ -93,8 +93,6 @@ class Wine : public testing::Test {
   ScreenModel screen_{kRows, kCols};
 };
 
-const std::string kMagicAba = "\r\n\t-Aba is a magic word!";
-
 TEST_F(Wine, WholeGamePlays) {
   start("zarvenhold.exe");
   expect_screen(kFirstMenu);
@@ -103,14 +101,14 @@ TEST_F(Wine, WholeGamePlays) {
   press("\x1b", kMenuAfterScreen);  // a lone Esc is a key too, at a screen
   press("\x1b", kMenuAgain);        // and at the menu
   press("2", kClear + kPrompt);
-  press("Aba\r", kClear + kPrompt + "Aba\r\n" + kMagicAba);
+  press("Aba\r", kClear + kPrompt + echo("Aba") + magic_line("Aba"));
   press("x", kMenuAfterScreen);
   press("2", kClear + kPrompt);
   press("abd\r", kClear + kPrompt + "abd\r\n" + kLowerFirst + kHasD + kEndsDiffer);
   press("x", kMenuAfterScreen);
   // Two words on a line: the second is the next word, tested at once.
   press("2", kClear + kPrompt);
-  press("Xyx Abba\r", kClear + kPrompt + "Xyx Abba\r\n" + "\r\n\t-Xyx is a magic word!");
+  press("Xyx Abba\r", kClear + kPrompt + echo("Xyx Abba") + magic_line("Xyx"));
   press("x", kMenuAfterScreen);
   press("2", kClear + kPrompt + kEvenLength);
   press("x", kMenuAfterScreen);

@@ -11,13 +11,6 @@
 #include "core.h"
 #include "platform.h"
 
-namespace console {
-// Each platform's file defines it: the console of this process, opened.
-std::unique_ptr<Platform> open_platform();
-// The program's name, for a message written as it ends.
-std::string program_name();
-}  // namespace console
-
 namespace {
 
 // std::cout's buffer: the core holds the text until the next wait.

@@ -49,17 +49,19 @@ void Screen::delivered() {
 
 void Screen::redraw(std::string_view clear_text) {
   if (!keep_) return;
-  // The screen is what was shown since the last clear and what follows it;
-  // or, when a clear is still on its way, what follows that clear.
-  std::string screen =
-      screen_start_ == std::string::npos ? shown_ + pending_ : pending_.substr(screen_start_);
+  const std::string screen = current();
   pending_.assign(clear_text).append(screen);
   screen_start_ = clear_text.size();
 }
 
+std::string Screen::current() const {
+  // What was shown since the last clear and what follows it; or, when a
+  // clear is still on its way, what follows that clear.
+  return screen_start_ == std::string::npos ? shown_ + pending_ : pending_.substr(screen_start_);
+}
+
 int Screen::column() const {
-  const std::string screen =
-      screen_start_ == std::string::npos ? shown_ + pending_ : pending_.substr(screen_start_);
+  const std::string screen = current();
   int column = 0;
   for (std::size_t i = screen.find_last_of('\n') + 1; i < screen.size(); ++i) {
     const char c = screen[i];
@@ -191,10 +193,7 @@ bool Core::read_line(std::string& line) {
   if (!platform_.input_is_console()) return read_plain(line);
   if (!platform_.edits_lines()) return edit_line(line);
   ModeScope mode(platform_, Mode::kLine);
-  Input in;
-  if (!platform_.read(in)) return false;
-  line = std::move(in.bytes);
-  return true;
+  return read_as_is(line);
 }
 
 bool Core::read_plain(std::string& line) {
@@ -203,6 +202,10 @@ bool Core::read_plain(std::string& line) {
     typed_.clear();
     return true;
   }
+  return read_as_is(line);
+}
+
+bool Core::read_as_is(std::string& line) {
   Input in;
   if (!platform_.read(in)) return false;
   line = std::move(in.bytes);

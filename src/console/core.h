@@ -42,6 +42,8 @@ class Screen {
   void keep_nothing() { keep_ = false; }
 
  private:
+  std::string current() const;  // the text of the screen the user sees, or is about to
+
   std::string pending_;
   std::string shown_;  // delivered since the last clear
   std::size_t screen_start_ = std::string::npos;
@@ -75,6 +77,7 @@ class Core {
   Got read_more(int timeout_ms);
   bool edit_line(std::string& line);
   bool read_plain(std::string& line);
+  bool read_as_is(std::string& line);  // what one read brings, unedited
   bool show_echo(const std::string& echo);
   int fail(const std::string& why);
 

@@ -55,6 +55,7 @@
 #include <algorithm>
 
 #include "pc_keys.h"
+#include "utf8.h"
 
 namespace keys {
 namespace {
@@ -135,7 +136,6 @@ Decoded codes_of(const Press& p) {
 bool is_param(unsigned char c) { return c >= 0x30 && c <= 0x3f; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7e; }
-bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 bool one_of(unsigned char c, std::string_view set) {
   return set.find(static_cast<char>(c)) != std::string_view::npos;
 }
@@ -270,28 +270,19 @@ Press decode_ss3(std::string_view b, bool more) {
 // A character that does not start a sequence: ASCII, or UTF-8.
 Press decode_char(std::string_view b, bool more) {
   const auto lead = static_cast<unsigned char>(b[0]);
-  if (lead < 0x80) return char_key(1, lead);
-  const std::size_t len = lead >= 0xf5   ? 0
-                          : lead >= 0xf0 ? 4
-                          : lead >= 0xe0 ? 3
-                          : lead >= 0xc2 ? 2
-                                         : 0;
-  if (len == 0) return char_key(1, lead);
-  // The second byte's range also rules out overlong forms and surrogates.
-  const unsigned char lo = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-  const unsigned char hi = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-  int cp = lead & (0x7f >> len);
+  const std::size_t len = utf8::length(lead);
+  if (len <= 1) return char_key(1, lead);
+  char32_t cp = utf8::lead_bits(lead, len);
   for (std::size_t i = 1; i < len; ++i) {
     if (i == b.size()) {
       if (more) return need_more();
       return char_key(i, lead);  // cut short: the bytes so far are one key
     }
     const auto c = static_cast<unsigned char>(b[i]);
-    const bool fits = i == 1 ? c >= lo && c <= hi : is_continuation(c);
-    if (!fits) return char_key(i, lead);
-    cp = cp << 6 | (c & 0x3f);
+    if (!utf8::follows(lead, i, c)) return char_key(i, lead);
+    cp = utf8::append(cp, c);
   }
-  return char_key(len, cp <= 255 ? cp : 255);
+  return char_key(len, cp <= 255 ? static_cast<int>(cp) : 255);
 }
 
 Press with_alt(Press p) {
@@ -345,6 +336,30 @@ Decoded decode_string(std::string_view b, bool more) {
   return codes_of(char_key(2, static_cast<unsigned char>(b[1]), kAlt));
 }
 
+// The rest of a sequence past its cap, at the front of `b`: how many bytes
+// of it there are, and whether its end is among them. A sequence ends at its
+// final byte, or before a byte that cannot belong to it; a string at BEL or
+// ST, or before another ESC. When the bytes run out first, a pause ends it.
+struct RestOfSequence {
+  std::size_t dropped;
+  bool ended;
+};
+
+RestOfSequence rest_of_sequence(std::string_view b, Decoded::GoesOn kind, bool more) {
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (kind == Decoded::kSequenceGoesOn) {
+      if (is_param(c) || is_intermediate(c)) continue;
+      return {is_final(c) ? i + 1 : i, true};
+    }
+    if (c == '\a') return {i + 1, true};
+    if (c != kEsc) continue;
+    if (i + 1 < b.size()) return {b[i + 1] == '\\' ? i + 2 : i, true};
+    return {i, !more};  // ESC last: ST may be on its way
+  }
+  return {b.size(), !more};
+}
+
 }  // namespace
 
 Decoded decode_key(std::string_view bytes, bool more_may_come) {
@@ -384,33 +399,10 @@ Decoder::Result Decoder::next(bool more_may_come) {
 }
 
 bool Decoder::drop_rest(bool more_may_come) {
-  while (head_ < buffer_.size()) {
-    const auto c = static_cast<unsigned char>(buffer_[head_]);
-    if (dropping_ == Decoded::kSequenceGoesOn) {
-      if (is_param(c) || is_intermediate(c)) {
-        ++head_;
-        continue;
-      }
-      if (is_final(c)) ++head_;
-    } else if (c == kEsc) {
-      if (head_ + 1 == buffer_.size()) {
-        if (more_may_come) return false;
-      } else if (buffer_[head_ + 1] == '\\') {
-        head_ += 2;
-      }
-    } else if (c != '\a') {
-      ++head_;
-      continue;
-    } else {
-      ++head_;
-    }
-    dropping_ = Decoded::kComplete;
-    return true;
-  }
-  // Out of bytes: the rest may still come; a pause ends it.
-  if (more_may_come) return false;
-  dropping_ = Decoded::kComplete;
-  return true;
+  const RestOfSequence rest = rest_of_sequence(pending(), dropping_, more_may_come);
+  head_ += rest.dropped;
+  if (rest.ended) dropping_ = Decoded::kComplete;
+  return rest.ended;
 }
 
 bool Decoder::empty() const { return head_ == buffer_.size() && dropping_ == Decoded::kComplete; }

@@ -3,6 +3,7 @@
 // console each implement it in a file of their own; the tests fake it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,5 +80,10 @@ class Platform {
   // Gives a signal key typed ahead the effect the terminal gives it.
   virtual void raise(SignalKey key) = 0;
 };
+
+// Each platform's file defines these: the console of this process, opened;
+// and the program's name, for a message written as it ends.
+std::unique_ptr<Platform> open_platform();
+std::string program_name();
 
 }  // namespace console

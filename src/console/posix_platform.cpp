@@ -209,8 +209,8 @@ class PosixPlatform final : public Platform {
 
   bool enter(Mode mode) override {
     if (!input_tty_) return false;
-    static const bool installed = (install_handlers(), true);
-    static_cast<void>(installed);
+    if (!handlers_installed_) install_handlers();
+    handlers_installed_ = true;
     struct termios saved {};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
     struct termios wanted = saved;
@@ -330,27 +330,13 @@ class PosixPlatform final : public Platform {
   }
 
   bool write(std::string_view text, std::string& error) override {
-    while (!text.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-      if (n > 0) {
-        text.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n == -1 && errno == EINTR) continue;
-      if (n == -1 && errno == EAGAIN && wait_for(STDOUT_FILENO, true)) continue;
-      error = n == 0 ? "nothing was written" : std::strerror(errno);
-      return false;
-    }
-    return true;
+    return write_all(STDOUT_FILENO, text, error);
   }
 
   void echo(std::string_view text) override {
     // Standard output goes elsewhere; the terminal is standard input's.
-    while (!text.empty()) {
-      const ssize_t n = ::write(STDIN_FILENO, text.data(), text.size());
-      if (n <= 0 && errno != EINTR) return;
-      if (n > 0) text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    std::string ignored;
+    write_all(STDIN_FILENO, text, ignored);
   }
 
   std::string clear_text() const override { return dumb_ ? "\n\n" : "\x1b[H\x1b[2J"; }
@@ -365,6 +351,22 @@ class PosixPlatform final : public Platform {
   }
 
  private:
+  // Writes all of `text` to `fd`; false on failure, with the reason in `error`.
+  static bool write_all(int fd, std::string_view text, std::string& error) {
+    while (!text.empty()) {
+      const ssize_t n = ::write(fd, text.data(), text.size());
+      if (n > 0) {
+        text.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == -1 && errno == EINTR) continue;
+      if (n == -1 && errno == EAGAIN && wait_for(fd, true)) continue;
+      error = n == 0 ? "nothing was written" : std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
   // For a descriptor left non-blocking by someone else: waits until it is
   // ready; false if it cannot be waited for.
   static bool wait_for(int fd, bool to_write) {
@@ -381,6 +383,7 @@ class PosixPlatform final : public Platform {
   bool input_tty_;
   bool output_tty_;
   bool dumb_;
+  bool handlers_installed_ = false;
   struct termios saved_ {};
 };
 

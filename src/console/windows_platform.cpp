@@ -95,8 +95,11 @@ class WindowsPlatform final : public Platform {
 
   bool enter(Mode mode) override {
     if (!input_console_ || GetConsoleMode(in_, &saved_) == 0) return false;
-    static const bool installed = (g_input = in_, SetConsoleCtrlHandler(on_control, TRUE), true);
-    static_cast<void>(installed);
+    if (!handler_installed_) {
+      g_input = in_;
+      SetConsoleCtrlHandler(on_control, TRUE);
+      handler_installed_ = true;
+    }
     constexpr DWORD kLineModes = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
     const DWORD wanted = mode == Mode::kKeys ? saved_ & ~kLineModes : saved_ | kLineModes;
     g_saved_mode = saved_;
@@ -222,6 +225,7 @@ class WindowsPlatform final : public Platform {
   bool input_console_;
   bool output_console_;
   bool line_mode_ = false;
+  bool handler_installed_ = false;
   DWORD saved_ = 0;
 };
 
