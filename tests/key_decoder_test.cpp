@@ -223,6 +223,119 @@ TEST(KeyDecoder, KeysFromEveryTerminal) {
   }
 }
 
+// What fourteen terminal emulators send in their default configuration, for
+// keys whose bytes differ from the forms above.
+const Case kEmulatorCases[] = {
+    // xterm's Alt sets the eighth bit: a C0 control becomes a C1 control.
+    {"xterm Alt+Tab", "\xc2\x89", {0, 165}},
+    {"xterm Alt+Esc", "\xc2\x9b", {0, 1}},
+    {"xterm Alt+Enter", "\xc2\x8d", {0, 28}},
+    {"xterm Alt+Backspace", "\xc3\xbf", {255}},
+    {"xterm Ctrl+Alt+A", "\xc2\x81", {0, 30}},
+    {"xterm Alt+a stays a character", "\xc3\xa1", {225}},
+    // terminology: the same, as a byte that is no UTF-8.
+    {"terminology Alt+Tab", "\x89", {0, 165}},
+    {"terminology Alt+Esc", "\x9b", {0, 1}},
+    {"terminology Alt+F1", "\x1b[O3P", {0, 104}},
+    {"terminology Alt+F2", "\x1b[O3Q", {0, 105}},
+    {"terminology Alt+F3", "\x1b[O3R", {0, 106}},
+    {"terminology Alt+F4", "\x1b[O3S", {0, 107}},
+    {"terminology Ctrl+F1", "\x1b[O5P", {0, 94}},
+    {"terminology Shift+F4", "\x1b[O2S", {0, 87}},
+    // zutty: xterm's modify-other-keys form; others: the CSI u form.
+    {"zutty Ctrl+Tab", "\x1b[27;5;9~", {0, 148}},
+    {"zutty Alt+Enter", "\x1b[27;3;13~", {0, 28}},
+    {"zutty Shift+Tab", "\x1b[27;2;9~", {0, 15}},
+    {"zutty Ctrl+Alt+Tab: Alt wins", "\x1b[27;7;9~", {0, 165}},
+    {"zutty Alt+Esc", "\x1b[27;3;27~", {0, 1}},
+    {"zutty Alt+Backspace", "\x1b[27;3;127~", {0, 14}},
+    {"zutty Ctrl+Enter is Enter", "\x1b[27;5;13~", {13}},
+    {"zutty Ctrl+Backspace is Backspace", "\x1b[27;5;127~", {8}},
+    {"zutty Ctrl+A", "\x1b[27;5;65~", {1}},
+    {"zutty Ctrl+]", "\x1b[27;5;93~", {29}},
+    {"zutty Ctrl+Space", "\x1b[27;5;32~", {0, 3}},
+    {"zutty Ctrl+1 is 1", "\x1b[27;5;49~", {49}},
+    {"zutty Alt+Shift+1", "\x1b[27;4;33~", {0, 120}},
+    {"zutty Alt+e acute has no Alt code", "\x1b[27;3;233~", {233}},
+    {"CSI u Ctrl+Tab", "\x1b[9;5u", {0, 148}},
+    {"CSI u Alt+Enter", "\x1b[13;3u", {0, 28}},
+    {"CSI u Alt+x", "\x1b[120;3u", {0, 45}},
+    {"CSI u Shift+a", "\x1b[97;2u", {65}},
+    {"CSI u Ctrl+c", "\x1b[99;5u", {3}},
+    {"CSI u Esc", "\x1b[27u", {27}},
+    {"CSI u euro", "\x1b[8364u", {255}},
+    {"CSI u key release is no key", "\x1b[97;5:3u", {}},
+    {"CSI u with sub-parameters", "\x1b[97:65;2:1u", {65}},
+    {"CSI u private key code is no key", "\x1b[57399u", {}},
+    // st outside keypad-transmit mode: editing commands.
+    {"st Insert", "\x1b[4h", {0, 82}},
+    {"st Shift+Insert", "\x1b[4l", {0, 82}},
+    {"st Delete", "\x1b[P", {0, 83}},
+    {"st Shift+Home", "\x1b[2J", {0, 71}},
+    {"st Shift+End", "\x1b[K", {0, 79}},
+    {"st Ctrl+End", "\x1b[J", {0, 117}},
+    {"st Ctrl+Insert", "\x1b[L", {0, 146}},
+    {"st Shift+Delete", "\x1b[2K", {0, 83}},
+    {"st Ctrl+Delete", "\x1b[M", {0, 147}},
+    {"st Ctrl+Delete, then a key", "\x1b[M\x1b[A", {0, 147, 0, 72}},
+    {"st Ctrl+Delete held", "\x1b[M\x1b[M", {0, 147, 0, 147}},
+    {"st Ctrl+Delete, then Enter", "\x1b[M\r", {0, 147, 13}},
+    // PuTTY sends Ctrl+arrows as the application-mode arrows: read as the
+    // arrows, which an earlier program's application mode also sends.
+    {"PuTTY Ctrl+Up", "\x1bOA", {0, 72}},
+    {"PuTTY Ctrl+Left", "\x1bOD", {0, 75}},
+    // The keypad, NumLock off: the main keys' sequences; KP_5 is Begin.
+    {"xterm KP_5 without NumLock", "\x1b[E", {0, 76}},
+    {"xterm Ctrl+KP_5 without NumLock", "\x1b[1;5E", {0, 143}},
+    {"alacritty KP_5 without NumLock", "\x1bOE", {0, 76}},
+    {"Linux KP_5 without NumLock", "\x1b[G", {0, 76}},
+    {"keypad without NumLock, KP_7 8 9 4 6 1 2 3 0 .: the editing keys",
+     "\x1b[H\x1b[A\x1b[5~\x1b[D\x1b[C\x1b[F\x1b[B\x1b[6~\x1b[2~\x1b[3~",
+     {0, 71, 0, 72, 0, 73, 0, 75, 0, 77, 0, 79, 0, 80, 0, 81, 0, 82, 0, 83}},
+    {"st keypad without NumLock, KP_0 and KP_.", "\x1b[4h\x1b[P", {0, 82, 0, 83}},
+    {"Ctrl+KP_8", "\x1b[1;5A", {0, 141}},
+    // The keypad in application mode (PuTTY, mlterm, rxvt with NumLock on).
+    {"keypad 0 to 9, application mode",
+     "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+     {48, 49, 50, 51, 52, 53, 54, 55, 56, 57}},
+    {"keypad . / * - +, application mode", "\x1bOn\x1bOo\x1bOj\x1bOm\x1bOk", {46, 47, 42, 45, 43}},
+    {"keypad Enter, application mode", "\x1bOM", {13}},
+    {"keypad =, application mode", "\x1bOX", {61}},
+    {"keypad with NumLock on: characters",
+     "789/456*123-0.+\r",
+     {55, 56, 57, 47, 52, 53, 54, 42, 49, 50, 51, 45, 48, 46, 43, 13}},
+};
+
+TEST(KeyDecoder, KeysFromEveryEmulator) {
+  for (const Case& c : kEmulatorCases) {
+    EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.what;
+    EXPECT_EQ(decode_arriving(c.bytes), c.codes) << c.what << ", bytes arriving one by one";
+  }
+}
+
+// A held key repeats faster than the wait for a sequence's next byte, so the
+// next press comes before any pause. Alt with a key that opens a reply string
+// or a sequence must still give every press.
+TEST(KeyDecoder, HeldAltKeysGiveEveryPress) {
+  const std::pair<char, int> keys[] = {{'P', 25},  {']', 27}, {'X', 45}, {'_', 130},
+                                       {'^', 125}, {'[', 26}, {'O', 24}};
+  for (const auto& [key, code] : keys) {
+    const std::string press = alt(std::string(1, key).c_str());
+    std::string held;
+    Codes want;
+    for (int i = 0; i < 5; ++i) {
+      held += press;
+      want.insert(want.end(), {0, code});
+    }
+    EXPECT_EQ(decode_arriving(held), want) << key;
+    EXPECT_EQ(decode_whole(held), want) << key;
+    // Then another key with an ESC, and Enter, before any pause.
+    EXPECT_EQ(decode_arriving(press + "\x1b[A"), (Codes{0, code, 0, 72})) << key;
+    EXPECT_EQ(decode_arriving(press + "\r"), (Codes{0, code, 13})) << key;
+  }
+  EXPECT_EQ(decode_arriving("\x1b\x1b[\r"), (Codes{0, 1, 91, 13}));
+}
+
 TEST(KeyDecoder, PrefixesWaitForMore) {
   const std::string prefixes[] = {
       "\x1b",   "\x1b[",    "\x1b[1",       "\x1b[1;",  "\x1b[1;5", "\x1bO",
@@ -412,7 +525,8 @@ TEST(KeyDecoder, KeysFromTerminfoEntries) {
       {"xterm-256color", false}, {"vte-256color", false},    {"konsole", false},
       {"kitty", false},          {"alacritty", false},       {"st-256color", false},
       {"tmux-256color", false},  {"screen-256color", false}, {"rxvt-unicode-256color", true},
-      {"linux", true},
+      {"linux", true},           {"mlterm", false},          {"terminology", false},
+      {"xfce", false},
   };
   std::string missing;
   for (const auto& [name, shifted_f11] : terminals) {

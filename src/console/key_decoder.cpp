@@ -5,7 +5,15 @@
 //   byte 127 (Backspace)             8      the PC's Backspace
 //   UTF-8 character                  its code point when 255 or less,
 //                                    else 255 (no PC code stands for it)
-//   a byte that starts no UTF-8 character (a Latin-1 terminal) is its own code.
+//   C1 control U+0080 to U+009F      Alt with the C0 control 128 lower, as
+//                                    ESC and that control give (Alt+Tab
+//                                    U+0089 0 165, Alt+Esc U+009B 0 1): what
+//                                    a terminal sends when Alt sets the
+//                                    eighth bit
+//   a byte 0x80 to 0x9F that starts  the same C1 control, sent as one byte
+//   no UTF-8 character               (terminology's Alt, a Latin-1 terminal)
+//   any other byte that starts no    its own code (a Latin-1 terminal)
+//   UTF-8 character
 //
 // A key without a character gives 0 and then its PC code. The sequences
 // understood (ESC = 0x1b, CSI = ESC [, SS3 = ESC O; m is xterm's modifier
@@ -23,11 +31,26 @@
 //   CSI n $, CSI n ^, CSI n @        rxvt: as ~ with Shift, Ctrl, Ctrl+Shift
 //   CSI a b c d / SS3 a b c d        rxvt: Shift / Ctrl with Up Down Right Left
 //   CSI [ A … E                      Linux console: F1 to F5
+//   CSI O m P … S                    terminology: F1 to F4 with modifiers
+//   CSI 27;m;c ~, CSI c;m u          the character key c (a code point) with
+//                                    modifiers (xterm's modify-other-keys,
+//                                    zutty; the CSI u form): see other_key
+//   CSI 4h, 4l, P, 2J, K, J, L,      st outside keypad-transmit mode: Insert,
+//   2K, M                            Shift+Insert, Delete, Shift+Home,
+//                                    Shift+End, Ctrl+End, Ctrl+Insert,
+//                                    Shift+Delete, Ctrl+Delete
 //   CSI Z, ESC Tab                   Shift+Tab (the Linux console sends ESC Tab;
 //                                    Alt+Tab never reaches a terminal window)
+//   CSI E, SS3 E, CSI G              keypad 5 without NumLock (Begin): 0 76,
+//                                    the PC's code, and 0 143 with Ctrl
 //   SS3 j … y, SS3 M, SS3 X          keypad in application mode: its character
 //   ESC key                          Alt with that key; ESC ESC [ … and
 //                                    ESC ESC O … are Alt with a sequence's key
+//
+// SS3 A … D are the arrows, although PuTTY sends them for Ctrl with the arrows
+// in normal cursor mode: a terminal left in application cursor mode sends
+// them for the plain arrows, and a plain arrow read as Ctrl's would be worse.
+// CSI P is st's Delete: no terminal in use today sends it for F1.
 // Where several modifiers are held Alt wins over Ctrl, and Ctrl over Shift.
 // Alt with a key that has no PC Alt code gives the key alone.
 //
@@ -37,13 +60,19 @@
 // Any other complete sequence (mouse reports, focus events, paste marks,
 // reports with a private marker such as CSI ? 2026 ; 2 $ y) is taken whole
 // and gives no key. A sequence broken by a byte that cannot belong to it is
-// dropped up to that byte, which then starts the next key.
+// dropped up to that byte, which then starts the next key; when that byte
+// comes right after ESC [, ESC [ was Alt+[ (a held Alt+[, Alt+[ then Enter).
+// ESC [ M is an X10 mouse report when three bytes of 32 and up follow, else
+// st's Ctrl+Delete.
 //
 // Replies from the terminal come as strings: OSC (ESC ]), DCS (ESC P), APC
 // (ESC _), PM (ESC ^) and SOS (ESC X), each ended by BEL or ST (ESC \). A
 // string is taken whole once its end has come. Until then its start waits for
 // more bytes; when the input pauses first, ESC and the byte after it were
-// Alt with that key (Alt+], Alt+P, ...), and what follows are keys.
+// Alt with that key (Alt+], Alt+P, ...), and what follows are keys. The same
+// holds when the next byte after the start is another ESC that is not ST:
+// a held Alt+P repeats faster than the pause is waited for. An ESC later in
+// the string ends it where it stands: a reply cut short, and a key.
 //
 // No key is longer than kMaxSequence bytes, and no reply string the decoder
 // waits for longer than kMaxString. A sequence that grows past its cap is no
@@ -142,22 +171,40 @@ bool one_of(unsigned char c, std::string_view set) {
 
 unsigned modifiers(int m) { return m > 1 ? static_cast<unsigned>(m - 1) & 0xfu : 0u; }
 
-// Numeric parameters "n;m": false for anything else (private markers such as
-// '<' or '?', sub-parameters, more than two numbers).
-bool parse_params(std::string_view s, int (&p)[2], int& count) {
-  count = 0;
-  p[0] = p[1] = -1;
+// The numeric parameters of a sequence, "n;m;k".
+struct Params {
+  int at[3] = {-1, -1, -1};  // -1 for an empty parameter
+  int count = 0;
+  bool subs = false;  // some parameter has sub-parameters (after ':')
+  int event = 1;      // the sub-parameter after the modifier: 3 is a release
+};
+
+// Up to three numeric parameters, each of which may carry sub-parameters
+// after ':' (only the first number counts): false for anything else, such
+// as private markers ('<', '?') or more numbers.
+bool parse_params(std::string_view s, Params& out) {
   if (s.empty()) return true;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(s.find(';', start), s.size());
-    if (count == 2) return false;
-    int value = 0;
-    for (std::size_t i = start; i < end; ++i) {
-      if (s[i] < '0' || s[i] > '9') return false;
-      value = std::min(value * 10 + (s[i] - '0'), 10000);
+    if (out.count == 3) return false;
+    int sub = 0;
+    int value = -1;
+    for (std::size_t i = start;; ++i) {
+      if (i == end || s[i] == ':') {
+        if (sub == 0) out.at[out.count] = value;
+        if (sub == 1 && out.count == 1 && value >= 0) out.event = value;
+        if (i == end) break;
+        ++sub;
+        out.subs = true;
+        value = -1;
+      } else if (s[i] >= '0' && s[i] <= '9') {
+        value = std::min(std::max(value, 0) * 10 + (s[i] - '0'), 0x200000);
+      } else {
+        return false;
+      }
     }
-    p[count++] = end > start ? value : -1;
+    ++out.count;
     if (end == s.size()) return true;
     start = end + 1;
   }
@@ -171,6 +218,7 @@ Press cursor_key(unsigned char final, std::size_t used, unsigned mods) {
     case 'D': return named_key(used, kLeft, mods);
     case 'H': return named_key(used, kHome, mods);
     case 'F': return named_key(used, kEnd, mods);
+    case 'E': return named_key(used, kBegin, mods);
     case 'P':
     case 'Q':
     case 'R':
@@ -184,20 +232,88 @@ Press rxvt_arrow(unsigned char final, std::size_t used, unsigned mods) {
   return cursor_key(static_cast<unsigned char>(final - 'a' + 'A'), used, mods);
 }
 
+// A character key `code` (a Unicode code point) held with `mods`, as xterm's
+// modify-other-keys form and the CSI u form give it: the codes of the bytes
+// that the same keys send without that form. Alt wins, with the key's Alt
+// code; Ctrl with a letter, @ [ \ ] ^ _ or Space gives that control
+// character; Shift with a lower-case letter its capital; Tab with any
+// modifier is Shift+Tab's row; any other combination gives the key alone.
+Press other_key(std::size_t used, int code, unsigned mods) {
+  if (code < 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return nothing(used);
+  // kitty numbers its keys without a character (keypad, F13 and up,
+  // modifier keys alone) in the private use area: no PC key is among them.
+  if (code >= 0xe000 && code <= 0xf8ff) return nothing(used);
+  if (code == '\t' && mods != 0) return named_key(used, kBackTab, mods);
+  if ((mods & (kAlt | kMeta)) != 0) return char_key(used, std::min(code, 255), kAlt);
+  if ((mods & kCtrl) != 0) {
+    if (code == ' ') return char_key(used, 0);
+    if ((code >= '@' && code <= '_') || (code >= 'a' && code <= 'z')) {
+      return char_key(used, code & 0x1f);
+    }
+  }
+  if ((mods & kShift) != 0 && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  return char_key(used, std::min(code, 255));
+}
+
+// st, outside keypad-transmit mode, sends editing commands for some keys:
+// CSI 4 h / 4 l, P, J / 2 J, K / 2 K, L (and M, see decode_csi). `n` is the
+// one parameter, or -1 for none.
+Press st_key(unsigned char final, int n, std::size_t used) {
+  switch (final) {
+    case 'h': return n == 4 ? named_key(used, kInsert) : nothing(used);
+    case 'l': return n == 4 ? named_key(used, kInsert, kShift) : nothing(used);
+    case 'P': return n == -1 ? named_key(used, kDelete) : nothing(used);
+    case 'J':
+      if (n == -1) return named_key(used, kEnd, kCtrl);
+      return n == 2 ? named_key(used, kHome, kShift) : nothing(used);
+    case 'K':
+      if (n == -1) return named_key(used, kEnd, kShift);
+      return n == 2 ? named_key(used, kDelete, kShift) : nothing(used);
+    case 'L': return n == -1 ? named_key(used, kInsert, kCtrl) : nothing(used);
+    default: return nothing(used);
+  }
+}
+
 // ESC [ ...: `b` starts with ESC [.
 Press decode_csi(std::string_view b, bool more) {
   const std::size_t n = b.size();
   if (n == 2) return more ? need_more() : char_key(2, '[', kAlt);
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
 
+  // A byte that no sequence has after ESC [ (a control, ESC, DEL, a byte of
+  // 128 or more): ESC [ was Alt+[, and that byte starts the next key, such as
+  // Enter or the ESC of a held Alt+[.
+  if (!is_param(at(2)) && !is_intermediate(at(2)) && !is_final(at(2))) {
+    return char_key(2, '[', kAlt);
+  }
   if (at(2) == '[') {  // Linux console F1–F5
     if (n == 3) return more ? need_more() : nothing(3);
     if (!is_final(at(3))) return nothing(3);
     return at(3) >= 'A' && at(3) <= 'E' ? named_key(4, kF1 + at(3) - 'A') : nothing(4);
   }
-  if (at(2) == 'M') {  // X10 mouse report: three bytes follow
+  if (at(2) == 'M') {
+    // An X10 mouse report has three bytes of 32 and up after ESC [ M; st
+    // sends ESC [ M alone for Ctrl+Delete, so a pause or a byte below 32
+    // (such as the ESC of the next key) makes it that key.
+    for (std::size_t i = 3; i < n && i < 6; ++i) {
+      if (at(i) < 0x20) return named_key(3, kDelete, kCtrl);
+    }
+    if (n == 3) return more ? need_more() : named_key(3, kDelete, kCtrl);
     if (n < 6) return more ? need_more() : nothing(n);
     return nothing(6);
+  }
+  if (at(2) == 'O') {
+    // terminology's modified F1 to F4: ESC [ O m P … S. ESC [ O alone is a
+    // focus-out report.
+    if (n == 3) return more ? need_more() : nothing(3);
+    if (at(3) < '0' || at(3) > '9') return nothing(3);
+    std::size_t i = 3;
+    int m = 0;
+    for (; i < n && at(i) >= '0' && at(i) <= '9'; ++i) m = std::min(m * 10 + (at(i) - '0'), 100);
+    if (i == n) return more ? need_more() : nothing(n);
+    if (!is_final(at(i))) return nothing(i);
+    if (!one_of(at(i), "PQRS")) return nothing(i + 1);
+    return named_key(i + 1, kF1 + at(i) - 'P', modifiers(m));
   }
 
   std::size_t i = 2;
@@ -218,19 +334,32 @@ Press decode_csi(std::string_view b, bool more) {
   const std::size_t used = i + 1;
   if (!rxvt_dollar && params_end != i) return nothing(used);  // intermediates: not a key
 
-  int p[2];
-  int count = 0;
-  if (!parse_params(b.substr(2, params_end - 2), p, count)) return nothing(used);
-  const unsigned mods = count == 2 ? modifiers(p[1]) : 0;
-  const bool first_is_one = p[0] == -1 || p[0] == 1;
+  Params p;
+  if (!parse_params(b.substr(2, params_end - 2), p)) return nothing(used);
+  if (final == 'u') {  // CSI code ; m u; a release is no key
+    if (p.count == 0 || p.event == 3) return nothing(used);
+    return other_key(used, p.at[0], p.count > 1 ? modifiers(p.at[1]) : 0);
+  }
+  if (p.subs) return nothing(used);
+  if (p.count == 3) {  // xterm's modify-other-keys: CSI 27 ; m ; code ~
+    if (final != '~' || p.at[0] != 27) return nothing(used);
+    return other_key(used, p.at[2], modifiers(p.at[1]));
+  }
+  if (p.count <= 1 && one_of(final, "hlPJKL")) {
+    const Press st = st_key(final, p.at[0], used);
+    if (st.kind == Decoded::kKey) return st;
+  }
+  if (final == 'G' && p.count == 0) return named_key(used, kBegin);  // the Linux console's
+  const unsigned mods = p.count == 2 ? modifiers(p.at[1]) : 0;
+  const bool first_is_one = p.at[0] == -1 || p.at[0] == 1;
 
-  if (one_of(final, "ABCDHFPQRS")) {
+  if (one_of(final, "ABCDEHFPQRS")) {
     return first_is_one ? cursor_key(final, used, mods) : nothing(used);
   }
   if (final == 'Z') return first_is_one ? named_key(used, kBackTab, mods) : nothing(used);
-  if (one_of(final, "abcd")) return count == 0 ? rxvt_arrow(final, used, kShift) : nothing(used);
+  if (one_of(final, "abcd")) return p.count == 0 ? rxvt_arrow(final, used, kShift) : nothing(used);
   if (one_of(final, "~$^@")) {
-    const TildeKey k = tilde_key(p[0]);
+    const TildeKey k = tilde_key(p.at[0]);
     if (k.key < 0) return nothing(used);
     unsigned suffix = 0;  // rxvt's suffixes
     if (final == '$') suffix = kShift;
@@ -253,11 +382,10 @@ Press decode_ss3(std::string_view b, bool more) {
   const unsigned char final = at(i);
   const std::size_t used = i + 1;
 
-  int p[2];
-  int count = 0;
-  if (!parse_params(b.substr(2, i - 2), p, count)) return nothing(used);
+  Params p;
+  if (!parse_params(b.substr(2, i - 2), p) || p.subs || p.count > 2) return nothing(used);
   // konsole puts the modifier alone (SS3 2 P), old GNOME Terminal after a 1.
-  const unsigned mods = count > 0 ? modifiers(p[count - 1]) : 0;
+  const unsigned mods = p.count > 0 ? modifiers(p.at[p.count - 1]) : 0;
 
   static constexpr std::string_view kKeypad = "*+,-./0123456789";  // SS3 j … y
   if (final >= 'j' && final <= 'y') return char_key(used, kKeypad[final - 'j']);
@@ -267,10 +395,21 @@ Press decode_ss3(std::string_view b, bool more) {
   return cursor_key(final, used, mods);
 }
 
+// A C1 control, U+0080 to U+009F: Alt with the C0 control 128 lower, as
+// terminals that set the eighth bit for Alt send it (Alt+Tab U+0089).
+Press c1_control(std::size_t used, char32_t c1) {
+  const int control = static_cast<int>(c1) - 0x80;
+  if (control == '\t') return named_key(used, kBackTab, kAlt);
+  return char_key(used, control, kAlt);
+}
+
 // A character that does not start a sequence: ASCII, or UTF-8.
 Press decode_char(std::string_view b, bool more) {
   const auto lead = static_cast<unsigned char>(b[0]);
   const std::size_t len = utf8::length(lead);
+  // A byte 0x80 to 0x9F starts no UTF-8 character: it is a C1 control sent
+  // as one byte (terminology's Alt, or a terminal not in UTF-8).
+  if (len == 0 && lead <= 0x9f) return c1_control(1, lead);
   if (len <= 1) return char_key(1, lead);
   char32_t cp = utf8::lead_bits(lead, len);
   for (std::size_t i = 1; i < len; ++i) {
@@ -282,6 +421,7 @@ Press decode_char(std::string_view b, bool more) {
     if (!utf8::follows(lead, i, c)) return char_key(i, lead);
     cp = utf8::append(cp, c);
   }
+  if (cp <= 0x9f) return c1_control(len, cp);
   return char_key(len, cp <= 255 ? static_cast<int>(cp) : 255);
 }
 
@@ -302,7 +442,11 @@ Press decode(std::string_view b, bool more) {
       if (b.size() == 2) return more ? need_more() : char_key(2, kEsc, kAlt);
       const char next = b[2];
       if (next != '[' && next != 'O') return char_key(2, kEsc, kAlt);
-      return with_alt(next == '[' ? decode_csi(b.substr(1), more) : decode_ss3(b.substr(1), more));
+      const Press p = next == '[' ? decode_csi(b.substr(1), more) : decode_ss3(b.substr(1), more);
+      // ESC [ or ESC O that was Alt with [ or O, no sequence: the first two
+      // bytes were Alt+Esc, and the next key starts at the [ or O.
+      if (p.kind == Decoded::kKey && p.named < 0 && p.used == 2) return char_key(2, kEsc, kAlt);
+      return with_alt(p);
     }
     default: return with_alt(decode_char(b.substr(1), more));
   }
@@ -320,20 +464,30 @@ bool starts_string(std::string_view b) {
   return b.size() >= 2 && static_cast<unsigned char>(b[0]) == kEsc && one_of(b[1], "]P_^X");
 }
 
+// The start of a string that was Alt with its opening byte.
+Decoded alt_with_opener(std::string_view b) {
+  return codes_of(char_key(2, static_cast<unsigned char>(b[1]), kAlt));
+}
+
 // A string from the terminal, `b` starting with its ESC and opening byte.
 Decoded decode_string(std::string_view b, bool more) {
   const std::size_t n = std::min(b.size(), kMaxString);
   for (std::size_t i = 2; i < n; ++i) {
     if (b[i] == '\a') return {Decoded::kNothing, i + 1};
     if (static_cast<unsigned char>(b[i]) != kEsc) continue;
-    if (i + 1 == b.size()) return more ? Decoded{} : Decoded{Decoded::kNothing, i};
-    // ST ends it; any other byte after ESC ends it too, and starts a key.
-    return {Decoded::kNothing, b[i + 1] == '\\' ? i + 2 : i};
+    if (i + 1 == b.size() && more) return {};  // ST may be on its way
+    if (i + 1 < b.size() && b[i + 1] == '\\') return {Decoded::kNothing, i + 2};
+    // Any other ESC ends it too, and starts a key. Right after the string's
+    // start no reply was under way: that ESC is the next key press, come
+    // before any pause (a held Alt+P repeats faster than the wait), and the
+    // start was Alt with its key.
+    if (i == 2) return alt_with_opener(b);
+    return {Decoded::kNothing, i};
   }
   if (n == kMaxString) return too_long(n, Decoded::kStringGoesOn);
   if (more) return {};
   // The input paused before the string ended: it was Alt with a key.
-  return codes_of(char_key(2, static_cast<unsigned char>(b[1]), kAlt));
+  return alt_with_opener(b);
 }
 
 // The rest of a sequence past its cap, at the front of `b`: how many bytes

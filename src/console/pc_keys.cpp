@@ -35,6 +35,7 @@ constexpr Codes kSecondCodes[kNamedCount] = {
     {133, 135, 137, 139},  // F11
     {134, 136, 138, 140},  // F12
     {15, 15, 148, 165},    // Shift+Tab (Tab with modifiers)
+    {76, 76, 143, 76},     // keypad 5 without NumLock: the PC had no Alt form
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace keys {
 enum Named {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab,
+  kBegin,  // keypad 5 without NumLock
   kNamedCount
 };
 // clang-format on
