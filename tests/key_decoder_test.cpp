@@ -334,13 +334,16 @@ TEST(KeyDecoder, HeldAltKeysGiveEveryPress) {
     EXPECT_EQ(decode_arriving(press + "\r"), (Codes{0, code, 13})) << key;
   }
   EXPECT_EQ(decode_arriving("\x1b\x1b[\r"), (Codes{0, 1, 91, 13}));
+  // No reply is empty: a string's start, then its end at once, is two keys.
+  EXPECT_EQ(decode_arriving("\x1bP\x1b\\"), (Codes{0, 25, 0, 43}));
+  EXPECT_EQ(decode_arriving("\x1b]\a"), (Codes{0, 27, 7}));
 }
 
 TEST(KeyDecoder, PrefixesWaitForMore) {
   const std::string prefixes[] = {
-      "\x1b",   "\x1b[",    "\x1b[1",       "\x1b[1;",  "\x1b[1;5", "\x1bO",
-      "\x1bO1", "\x1b\x1b", "\x1b\x1b[",    "\x1b[[",   "\x1b[M!",  "\x1b[<0;1",
-      "\xc3",   "\xe2\x82", "\xf0\x9f\x98", "\x1b\xc3",
+      "\x1b",         "\x1b[",     "\x1b[1", "\x1b[1;", "\x1b[1;5",  "\x1bO",       "\x1bO1",
+      "\x1b\x1b",     "\x1b\x1b[", "\x1b[[", "\x1b[M!", "\x1b[<0;1", "\xc3",        "\xe2\x82",
+      "\xf0\x9f\x98", "\x1b\xc3",  "\x1b[O", "\x1b[O3", "\x1b[M",    "\x1b[27;5;9", "\x1b[9;5",
   };
   for (const auto& p : prefixes) {
     EXPECT_EQ(decode_key(p, true).kind, Decoded::kNeedMore) << testing::PrintToString(p);

@@ -70,9 +70,10 @@
 // string is taken whole once its end has come. Until then its start waits for
 // more bytes; when the input pauses first, ESC and the byte after it were
 // Alt with that key (Alt+], Alt+P, ...), and what follows are keys. The same
-// holds when the next byte after the start is another ESC that is not ST:
-// a held Alt+P repeats faster than the pause is waited for. An ESC later in
-// the string ends it where it stands: a reply cut short, and a key.
+// holds when BEL or ESC comes right after the start, since no reply is
+// empty: a held Alt+P repeats faster than the pause is waited for. An ESC
+// later in the string, not ST, ends it where it stands: a reply cut short,
+// and a key.
 //
 // No key is longer than kMaxSequence bytes, and no reply string the decoder
 // waits for longer than kMaxString. A sequence that grows past its cap is no
@@ -471,18 +472,20 @@ Decoded alt_with_opener(std::string_view b) {
 
 // A string from the terminal, `b` starting with its ESC and opening byte.
 Decoded decode_string(std::string_view b, bool more) {
+  // No reply is empty: BEL or ESC right after the start is the next key,
+  // pressed before any pause (a held Alt+P repeats faster than the wait),
+  // and the start was Alt with its key.
+  if (b.size() > 2 && (b[2] == '\a' || static_cast<unsigned char>(b[2]) == kEsc)) {
+    return alt_with_opener(b);
+  }
   const std::size_t n = std::min(b.size(), kMaxString);
   for (std::size_t i = 2; i < n; ++i) {
     if (b[i] == '\a') return {Decoded::kNothing, i + 1};
     if (static_cast<unsigned char>(b[i]) != kEsc) continue;
-    if (i + 1 == b.size() && more) return {};  // ST may be on its way
-    if (i + 1 < b.size() && b[i + 1] == '\\') return {Decoded::kNothing, i + 2};
-    // Any other ESC ends it too, and starts a key. Right after the string's
-    // start no reply was under way: that ESC is the next key press, come
-    // before any pause (a held Alt+P repeats faster than the wait), and the
-    // start was Alt with its key.
-    if (i == 2) return alt_with_opener(b);
-    return {Decoded::kNothing, i};
+    if (i + 1 == b.size()) return more ? Decoded{} : Decoded{Decoded::kNothing, i};
+    // ST ends it; any other byte after ESC ends it too (a reply cut short),
+    // and starts a key.
+    return {Decoded::kNothing, b[i + 1] == '\\' ? i + 2 : i};
   }
   if (n == kMaxString) return too_long(n, Decoded::kStringGoesOn);
   if (more) return {};
