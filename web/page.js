@@ -1,0 +1,68 @@
+// The page's side of the program's console: a terminal (xterm.js) whose keys
+// wait in a queue for the program, and whose screen shows what the program
+// writes. The program's side is src/console/web_platform.cpp.
+'use strict';
+
+const term = new Terminal({
+  cols: 80,
+  rows: 24,
+  convertEol: true, // the program writes "\n" for a new line, as to a terminal that adds the "\r"
+  screenReaderMode: true, // the screen is read out as it changes
+  cursorBlink: false,
+});
+term.open(document.getElementById('terminal'));
+term.focus();
+
+// Bytes typed and not yet read, kept from the moment the terminal is open,
+// while the program still loads too.
+const encoder = new TextEncoder();
+let typed = new Uint8Array(0);
+let wakeUp = null; // ends the program's wait, when it waits
+
+term.onData((data) => {
+  const bytes = encoder.encode(data);
+  const all = new Uint8Array(typed.length + bytes.length);
+  all.set(typed);
+  all.set(bytes, typed.length);
+  typed = all;
+  if (wakeUp) wakeUp(1);
+});
+
+var Module = {
+  terminal: {
+    pending: () => typed.length,
+    take(size) {
+      const bytes = typed.subarray(0, size);
+      typed = typed.slice(size);
+      return bytes;
+    },
+    // Resolves with 1 once a key is typed, with 0 when `timeoutMs` (unless
+    // negative) have passed first.
+    wait(timeoutMs) {
+      return new Promise((resolve) => {
+        const timer = timeoutMs >= 0 ? setTimeout(() => end(0), timeoutMs) : null;
+        function end(got) {
+          wakeUp = null;
+          if (timer !== null) clearTimeout(timer);
+          resolve(got);
+        }
+        wakeUp = end;
+      });
+    },
+    write: (bytes) => term.write(bytes),
+  },
+  onExit(status) {
+    window.zarvenhold.exitStatus = status;
+    const ended = document.getElementById('ended');
+    document.getElementById('ended-text').textContent =
+      status === 0 ? 'The game has ended.' : `The game has ended (status ${status}).`;
+    ended.hidden = false;
+    term.options.disableStdin = true;
+    document.getElementById('again').focus();
+  },
+};
+document.getElementById('again').addEventListener('click', () => location.reload());
+
+// For the page's tests and anyone curious: the terminal, and the status the
+// program ended with (null while it runs).
+window.zarvenhold = { term, exitStatus: null };
