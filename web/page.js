@@ -18,6 +18,7 @@ term.focus();
 const encoder = new TextEncoder();
 let typed = new Uint8Array(0);
 let wakeUp = null; // ends the program's wait, when it waits
+let waitIsTimed = false;
 
 term.onData((data) => {
   const bytes = encoder.encode(data);
@@ -47,6 +48,7 @@ var Module = {
           resolve(got);
         }
         wakeUp = end;
+        waitIsTimed = timer !== null;
       });
     },
     write: (bytes) => term.write(bytes),
@@ -63,6 +65,11 @@ var Module = {
 };
 document.getElementById('again').addEventListener('click', () => location.reload());
 
-// For the page's tests and anyone curious: the terminal, and the status the
-// program ended with (null while it runs).
-window.zarvenhold = { term, exitStatus: null };
+// For the page's tests and anyone curious: the terminal; the status the
+// program ended with (null while it runs); whether the program has taken
+// every key typed and waits for the next with no time limit.
+window.zarvenhold = {
+  term,
+  exitStatus: null,
+  waitsForKey: () => wakeUp !== null && !waitIsTimed && typed.length === 0,
+};

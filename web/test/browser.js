@@ -49,3 +49,57 @@ function screen(page) {
 }
 
 module.exports = { buildDir, pageUrl, launch, screen };
+
+// Polls `check` (async, true when done) every 10 ms, for at most `ms`.
+async function until(check, ms = 20000) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  return true;
+}
+
+// Until the program has taken every key and waits for another, and the
+// terminal has drawn all it was given.
+async function settled(page) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold.waitsForKey())))) {
+    throw new Error('the program did not come back to a key wait');
+  }
+  await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));
+}
+
+// Until the program has ended; its status.
+async function ended(page) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold.exitStatus !== null)))) {
+    throw new Error('the program did not end');
+  }
+  await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));
+  return page.evaluate(() => window.zarvenhold.exitStatus);
+}
+
+// Opens `name` in a new page of `browser`, keeping the bytes its terminal
+// sends in window.sent.
+async function open(browser, name) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(pageUrl(name));
+  await page.evaluate(() => {
+    window.sent = [];
+    window.zarvenhold.term.onData((data) => window.sent.push(data));
+  });
+  return page;
+}
+
+// The bytes sent since the last call.
+function takeSent(page) {
+  return page.evaluate(() => window.sent.splice(0).join(''));
+}
+
+module.exports.until = until;
+module.exports.settled = settled;
+module.exports.ended = ended;
+module.exports.open = open;
+module.exports.takeSent = takeSent;
