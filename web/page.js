@@ -12,6 +12,12 @@ const term = new Terminal({
 });
 term.open(document.getElementById('terminal'));
 term.focus();
+// xterm.js sends Shift+Tab (ESC [ Z) but lets the browser move the focus
+// out of the terminal too, where the keys that follow would be lost: the
+// terminal keeps it, as it keeps Tab.
+document.getElementById('terminal').addEventListener('keydown', (event) => {
+  if (event.key === 'Tab') event.preventDefault();
+});
 
 // Bytes typed and not yet read, kept from the moment the terminal is open,
 // while the program still loads too.
