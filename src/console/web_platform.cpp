@@ -31,14 +31,13 @@ namespace {
 constexpr int kInterruptStatus = 128 + 2;  // SIGINT
 constexpr int kQuitStatus = 128 + 3;       // SIGQUIT
 
-// NOLINTBEGIN: the page's functions, in JavaScript
+// The page's side, in JavaScript.
 EM_JS(int, page_pending, (), { return Module.terminal.pending(); });
 EM_JS(void, page_take, (char* buffer, int size),
       { HEAPU8.set(Module.terminal.take(size), buffer); });
 EM_ASYNC_JS(int, page_wait, (int timeout_ms), { return await Module.terminal.wait(timeout_ms); });
 EM_JS(void, page_write, (const char* text, int size),
       { Module.terminal.write(HEAPU8.slice(text, text + size)); });
-// NOLINTEND
 
 class WebPlatform : public console::Platform {
  public:
