@@ -78,14 +78,19 @@ async function ended(page) {
   return page.evaluate(() => window.zarvenhold.exitStatus);
 }
 
-// Opens `name` in a new page of `browser`, keeping the bytes its terminal
-// sends in window.sent.
+// Opens `name` (a page of the build, or an address) in a new page of
+// `browser`, keeping the bytes its terminal sends in window.sent, the
+// addresses it asked for in page.requests and its errors in page.errors.
 async function open(browser, name) {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.errors = errors;
-  await page.goto(pageUrl(name));
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.requests = [];
+  page.on('request', (request) => {
+    // A data: address is bytes the page holds (the program's WebAssembly).
+    if (!request.url().startsWith('data:')) page.requests.push(request.url());
+  });
+  await page.goto(name.includes('://') ? name : pageUrl(name));
   await page.evaluate(() => {
     window.sent = [];
     window.zarvenhold.term.onData((data) => window.sent.push(data));

@@ -3,7 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, open, screen, settled, ended, takeSent, until } = require('./browser');
+const http = require('http');
+const fs = require('fs');
+const { launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 
 let browser;
@@ -75,6 +77,7 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     assert.equal(await screen(page), await linux.screen(page), 'the last screen');
     assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /The game has ended\.\s*Play again/);
     assert.deepEqual(page.errors, []);
+    assert.deepEqual(page.requests, [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
   } finally {
     linux.end();
     await page.close();
@@ -131,7 +134,7 @@ test('keys typed before the program has loaded are kept for it', async () => {
     WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
   });
   try {
-    await page.goto(require('./browser').pageUrl('zarvenhold.html'));
+    await page.goto(pageUrl('zarvenhold.html'));
     await page.keyboard.press('2');
     await page.keyboard.type('Aba');
     await page.keyboard.press('Enter');
@@ -141,5 +144,32 @@ test('keys typed before the program has loaded are kept for it', async () => {
     assert.match(await screen(page), /Enter a Magic Word to break the spell: Aba\n\n\s+-Aba is a magic word!$/);
   } finally {
     await page.close();
+  }
+});
+
+test('the same page served over HTTP plays, asking for nothing but itself', async () => {
+  const file = fs.readFileSync(new URL(pageUrl('zarvenhold.html')));
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(file);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/zarvenhold.html`;
+  const page = await open(browser, url);
+  try {
+    await settled(page);
+    await page.keyboard.press('2');
+    await page.keyboard.type('Aba');
+    await page.keyboard.press('Enter');
+    await settled(page);
+    assert.match(await screen(page), /-Aba is a magic word!$/);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    await page.keyboard.press('4');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(page.requests, [url]);
+  } finally {
+    await page.close();
+    server.close();
   }
 });
