@@ -63,7 +63,7 @@ async function until(check, ms = 20000) {
 // Until the program has taken every key and waits for another, and the
 // terminal has drawn all it was given.
 async function settled(page) {
-  if (!(await until(() => page.evaluate(() => window.zarvenhold.waitsForKey())))) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold !== undefined && window.zarvenhold.waitsForKey())))) {
     throw new Error('the program did not come back to a key wait');
   }
   await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));

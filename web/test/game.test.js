@@ -48,6 +48,9 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
   try {
     const menu = await play(page, linux, 'first menu', async () => {});
     assert.match(menu, /Pease enter a number between 1-4: $/);
+    // Drawn by xterm.js's DOM renderer, and read out by its screen-reader mode.
+    assert.match(await page.$eval('.xterm-rows', (e) => e.textContent), /4\. Quit/);
+    assert.match(await page.$eval('.xterm-accessibility-tree', (e) => e.textContent), /Pease enter a number between 1-4:/);
     // A refused key draws the menu again, without the blank line it starts with
     // when it comes back from a screen.
     const again = await play(page, linux, 'a refused key', press('x'));
@@ -78,6 +81,11 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /The game has ended\.\s*Play again/);
     assert.deepEqual(page.errors, []);
     assert.deepEqual(page.requests, [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
+    // Play again: a new game from its first menu.
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    await settled(page);
+    assert.equal(await screen(page), menu);
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
   } finally {
     linux.end();
     await page.close();
