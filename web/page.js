@@ -61,14 +61,21 @@ var Module = {
   },
   onExit(status) {
     window.zarvenhold.exitStatus = status;
-    const ended = document.getElementById('ended');
-    document.getElementById('ended-text').textContent =
-      status === 0 ? 'The game has ended.' : `The game has ended (status ${status}).`;
-    ended.hidden = false;
-    term.options.disableStdin = true;
-    document.getElementById('again').focus();
+    ended(status === 0 ? 'The game has ended.' : `The game has ended (status ${status}).`);
+  },
+  // The program could not load or run on (an old browser, a fault).
+  onAbort(what) {
+    ended(`The game stopped: ${what}`);
   },
 };
+
+// Says that the game has ended, and offers a new one.
+function ended(text) {
+  document.getElementById('ended-text').textContent = text;
+  document.getElementById('ended').hidden = false;
+  term.options.disableStdin = true;
+  document.getElementById('again').focus();
+}
 document.getElementById('again').addEventListener('click', () => location.reload());
 
 // For the page's tests and anyone curious: the terminal; the status the

@@ -48,9 +48,12 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
   try {
     const menu = await play(page, linux, 'first menu', async () => {});
     assert.match(menu, /Pease enter a number between 1-4: $/);
-    // Drawn by xterm.js's DOM renderer, and read out by its screen-reader mode.
-    assert.match(await page.$eval('.xterm-rows', (e) => e.textContent), /4\. Quit/);
-    assert.match(await page.$eval('.xterm-accessibility-tree', (e) => e.textContent), /Pease enter a number between 1-4:/);
+    // Drawn by xterm.js's DOM renderer, and read out by its screen-reader
+    // mode, each with the browser's next frame.
+    const shown = (selector, text) =>
+      page.waitForFunction((s, t) => document.querySelector(s)?.textContent.includes(t), { timeout: 10000 }, selector, text);
+    await shown('.xterm-rows', '4. Quit');
+    await shown('.xterm-accessibility-tree', 'Pease enter a number between 1-4:');
     // A refused key draws the menu again, without the blank line it starts with
     // when it comes back from a screen.
     const again = await play(page, linux, 'a refused key', press('x'));
