@@ -1,6 +1,10 @@
 // The seam between the console core and one platform's console: the few
-// operations the core needs, each small. A POSIX terminal and a Windows
-// console each implement it in a file of their own; the tests fake it.
+// operations the core needs, each small. A POSIX terminal, a Windows console
+// and a browser's terminal each implement it in a file of their own; the
+// tests fake it. What the base class gives fits a byte-stream terminal with
+// no modes and no signals (a browser's): keys arrive as typed, the program
+// edits and echoes the line with the default settings, and the screen is
+// cleared with ESC [ H ESC [ 2 J. A backend overrides only what it has more of.
 #pragma once
 
 #include <memory>
@@ -48,15 +52,16 @@ class Platform {
   virtual bool output_is_console() const = 0;
   // True where the console edits and echoes typed lines itself in kLine
   // mode (a Windows console); false where the program does (a terminal).
-  virtual bool edits_lines() const = 0;
+  virtual bool edits_lines() const { return false; }
 
   // Sets `mode`, keeping the modes it replaces for leave(); false when the
-  // console refused it (or there is none).
-  virtual bool enter(Mode mode) = 0;
+  // console refused it (or there is none). A console with no modes is in
+  // both at once.
+  virtual bool enter(Mode /*mode*/) { return true; }
   // Puts back the modes enter() replaced; false when the console refused.
-  virtual bool leave() = 0;
+  virtual bool leave() { return true; }
   // The line settings of the modes enter(Mode::kLine) replaced.
-  virtual line::Settings line_settings() const = 0;
+  virtual line::Settings line_settings() const { return {}; }
 
   // Waits until input can be read, at most `timeout_ms` (-1: as long as it
   // takes), using no processor time meanwhile.
@@ -69,16 +74,17 @@ class Platform {
   virtual bool write(std::string_view text, std::string& error) = 0;
   // Writes the echo of typed text to the console when standard output goes
   // elsewhere.
-  virtual void echo(std::string_view text) = 0;
+  virtual void echo(std::string_view /*text*/) {}
 
   // The text that clears the screen and homes the cursor, written in line
   // with the screen's text; empty where clear_screen() does it instead.
-  virtual std::string clear_text() const = 0;
+  virtual std::string clear_text() const { return "\x1b[H\x1b[2J"; }
   // Clears the screen and homes the cursor at once.
-  virtual void clear_screen() = 0;
+  virtual void clear_screen() {}
 
-  // Gives a signal key typed ahead the effect the terminal gives it.
-  virtual void raise(SignalKey key) = 0;
+  // Gives a signal key typed ahead the effect the terminal gives it; none
+  // where there are no signals.
+  virtual void raise(SignalKey /*key*/) {}
 };
 
 // Each platform's file defines these: the console of this process, opened;

@@ -1,0 +1,79 @@
+// The console of a web page: a terminal emulator in the page (xterm.js),
+// with the program compiled to WebAssembly by emscripten.
+//
+// The terminal is a byte stream with no modes and no signals: the keys typed
+// arrive as the xterm byte sequences the key decoder knows, in the queue the
+// page keeps from the moment the terminal is open (so keys typed while the
+// program loads are kept), and the text written goes to the terminal as it
+// is, line ends converted there. Modes, line settings and echo are the
+// seam's defaults: the core edits and echoes the typed word itself.
+//
+// A wait blocks the program until the page has a key for it or the time is
+// up: the call suspends the WebAssembly stack (Asyncify) and gives the page
+// back to the browser meanwhile. The interrupt key typed while a word is read
+// ends the program with the status a shell reports for a terminal's
+// interrupt, 130; the quit key with 131. A page has no job control: the
+// suspend key does nothing.
+//
+// The page's side is `Module.terminal` (web/page.js): pending(), take(n),
+// wait(ms) and write(bytes).
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform.h"
+
+namespace {
+
+// The shell's status for a program ended by a signal: 128 + its number.
+constexpr int kInterruptStatus = 128 + 2;  // SIGINT
+constexpr int kQuitStatus = 128 + 3;       // SIGQUIT
+
+// The page's side, in JavaScript.
+EM_JS(int, page_pending, (), { return Module.terminal.pending(); });
+EM_JS(void, page_take, (char* buffer, int size),
+      { HEAPU8.set(Module.terminal.take(size), buffer); });
+EM_ASYNC_JS(int, page_wait, (int timeout_ms), { return await Module.terminal.wait(timeout_ms); });
+EM_JS(void, page_write, (const char* text, int size),
+      { Module.terminal.write(HEAPU8.slice(text, text + size)); });
+
+class WebPlatform : public console::Platform {
+ public:
+  bool input_is_console() const override { return true; }
+  bool output_is_console() const override { return true; }
+
+  console::Ready wait(int timeout_ms) override {
+    if (page_pending() > 0 || page_wait(timeout_ms) != 0) return console::Ready::kInput;
+    return console::Ready::kTimeout;
+  }
+
+  bool read(console::Input& in) override {
+    const int size = page_pending();
+    in.bytes.resize(static_cast<std::size_t>(size));
+    page_take(in.bytes.data(), size);
+    return true;
+  }
+
+  bool write(std::string_view text, std::string& /*error*/) override {
+    page_write(text.data(), static_cast<int>(text.size()));
+    return true;
+  }
+
+  void raise(console::SignalKey key) override {
+    // As the terminal's signal would, the program ends at once.
+    if (key == console::SignalKey::kInterrupt) std::_Exit(kInterruptStatus);
+    if (key == console::SignalKey::kQuit) std::_Exit(kQuitStatus);
+  }
+};
+
+}  // namespace
+
+namespace console {
+
+std::unique_ptr<Platform> open_platform() { return std::make_unique<WebPlatform>(); }
+
+std::string program_name() { return "zarvenhold"; }
+
+}  // namespace console

@@ -1,0 +1,110 @@
+// Debian's Chromium, headless, driven by puppeteer-core; the pages opened
+// from disk. The build directory is ZARVENHOLD_WEB_BUILD (default: build-web
+// beside this folder).
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const buildDir = path.resolve(process.env.ZARVENHOLD_WEB_BUILD || path.join(__dirname, '..', '..', 'build-web'));
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+function pageUrl(name) {
+  const file = path.join(buildDir, name);
+  if (!fs.existsSync(file)) throw new Error(`${file} missing: build the web pages first`);
+  return 'file://' + file;
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-chromium-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--no-first-run',
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // Chromium refuses root otherwise
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 60000 });
+  // Closes the browser and removes its profile.
+  browser.done = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  };
+  return browser;
+}
+
+// The terminal's screen: its visible lines, trailing blanks cut.
+function screen(page) {
+  return page.evaluate(() => {
+    const buffer = window.zarvenhold.term.buffer.active;
+    const lines = [];
+    for (let y = 0; y < window.zarvenhold.term.rows; ++y) {
+      lines.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+    }
+    return lines.join('\n').replace(/\n+$/, '');
+  });
+}
+
+module.exports = { buildDir, pageUrl, launch, screen };
+
+// Polls `check` (async, true when done) every 10 ms, for at most `ms`.
+async function until(check, ms = 20000) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  return true;
+}
+
+// Until the program has taken every key and waits for another, and the
+// terminal has drawn all it was given.
+async function settled(page) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold !== undefined && window.zarvenhold.waitsForKey())))) {
+    throw new Error('the program did not come back to a key wait');
+  }
+  await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));
+}
+
+// Until the program has ended; its status.
+async function ended(page) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold.exitStatus !== null)))) {
+    throw new Error('the program did not end');
+  }
+  await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));
+  return page.evaluate(() => window.zarvenhold.exitStatus);
+}
+
+// Opens `name` (a page of the build, or an address) in a new page of
+// `browser`, keeping the bytes its terminal sends in window.sent, the
+// addresses it asked for in page.requests and its errors in page.errors.
+async function open(browser, name) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.requests = [];
+  page.on('request', (request) => {
+    // A data: address is bytes the page holds (the program's WebAssembly).
+    if (!request.url().startsWith('data:')) page.requests.push(request.url());
+  });
+  await page.goto(name.includes('://') ? name : pageUrl(name));
+  await page.evaluate(() => {
+    window.sent = [];
+    window.zarvenhold.term.onData((data) => window.sent.push(data));
+  });
+  return page;
+}
+
+// The bytes sent since the last call.
+function takeSent(page) {
+  return page.evaluate(() => window.sent.splice(0).join(''));
+}
+
+module.exports.until = until;
+module.exports.settled = settled;
+module.exports.ended = ended;
+module.exports.open = open;
+module.exports.takeSent = takeSent;

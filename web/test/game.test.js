@@ -1,0 +1,186 @@
+// The whole game in the web page, played with real key presses, each screen
+// compared with the screen the Linux game draws for the same bytes.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('http');
+const fs = require('fs');
+const { launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
+const { LinuxGame } = require('./linux_game');
+
+let browser;
+test.before(async () => {
+  browser = await launch();
+});
+test.after(async () => {
+  await browser.done();
+});
+
+// Plays `keys` (a function of page.keyboard) on the page, then the same bytes
+// on the Linux game, and checks that both draw the same screen.
+async function play(page, linux, what, keys) {
+  const before = linux.output.length;
+  await keys(page.keyboard);
+  await settled(page);
+  const web = await screen(page);
+  const sent = await takeSent(page);
+  if (sent) linux.type(sent);
+  let native = '';
+  await until(async () => {
+    native = await linux.screen(page);
+    return linux.output.length > before && native === web;
+  }, 10000);
+  assert.equal(web, native, `${what}: the page's screen differs from the Linux game's`);
+  return web;
+}
+
+const press = (...names) => async (keyboard) => {
+  for (const name of names) await keyboard.press(name);
+};
+const typeLine = (text) => async (keyboard) => {
+  await keyboard.type(text);
+  await keyboard.press('Enter');
+};
+
+test('the whole game plays as on Linux and Quit ends it with status 0', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  const linux = new LinuxGame('zarvenhold');
+  try {
+    const menu = await play(page, linux, 'first menu', async () => {});
+    assert.match(menu, /Pease enter a number between 1-4: $/);
+    // Drawn by xterm.js's DOM renderer, and read out by its screen-reader
+    // mode, each with the browser's next frame.
+    const shown = (selector, text) =>
+      page.waitForFunction((s, t) => document.querySelector(s)?.textContent.includes(t), { timeout: 10000 }, selector, text);
+    await shown('.xterm-rows', '4. Quit');
+    await shown('.xterm-accessibility-tree', 'Pease enter a number between 1-4:');
+    // A refused key draws the menu again, without the blank line it starts with
+    // when it comes back from a screen.
+    const again = await play(page, linux, 'a refused key', press('x'));
+    assert.equal(again, menu.replace(/^\n/, ''));
+    assert.match(await play(page, linux, 'Read Me', press('1')), /This Spell made by Qorlath/);
+    assert.equal(await play(page, linux, 'any key after Read Me', press('Space')), menu);
+    assert.equal(await play(page, linux, 'a lone Esc', press('Escape')), again);
+    await play(page, linux, 'the word prompt', press('2'));
+    assert.match(await play(page, linux, 'a magic word', typeLine('Aba')), /-Aba is a magic word!/);
+    await play(page, linux, 'any key after the verdict', press('Enter'));
+    await play(page, linux, 'the word prompt again', press('2'));
+    const three = await play(page, linux, 'a word failing three tests', typeLine('bad'));
+    assert.equal(three.match(/It is not a Magic Word/g).length, 3);
+    await play(page, linux, 'any key', press('a'));
+    await play(page, linux, 'the word prompt', press('2'));
+    assert.match(await play(page, linux, 'two words on one line', typeLine('Eve Aba')), /-Eve is a magic word!/);
+    await play(page, linux, 'any key', press('b'));
+    assert.match(await play(page, linux, 'the second word of the line', press('2')), /-Aba is a magic word!/);
+    await play(page, linux, 'any key', press('c'));
+    const totals = await play(page, linux, 'totals', press('3'));
+    assert.match(totals, /Words Entered: 4\n\n\s+The Number of Magic Words  : 3/);
+    await play(page, linux, 'any key after the totals', press('d'));
+    await page.keyboard.press('4');
+    assert.equal(await ended(page), 0);
+    linux.type(await takeSent(page));
+    assert.equal(await linux.status, 0);
+    assert.equal(await screen(page), await linux.screen(page), 'the last screen');
+    assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /The game has ended\.\s*Play again/);
+    assert.deepEqual(page.errors, []);
+    assert.deepEqual(page.requests, [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
+    // Play again: a new game from its first menu.
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    await settled(page);
+    assert.equal(await screen(page), menu);
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
+  } finally {
+    linux.end();
+    await page.close();
+  }
+});
+
+test('Backspace and Ctrl+U edit the word; Ctrl+C in the word read ends the game with status 130', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  const linux = new LinuxGame('zarvenhold');
+  try {
+    await play(page, linux, 'first menu', async () => {});
+    await play(page, linux, 'the word prompt', press('2'));
+    const typed = await play(page, linux, 'a word with a character rubbed out', async (keyboard) => {
+      await keyboard.type('Abx');
+      await keyboard.press('Backspace');
+      await keyboard.type('a');
+    });
+    assert.match(typed, /spell: Aba$/);
+    const killed = await play(page, linux, 'a word killed and typed again', async (keyboard) => {
+      await keyboard.down('Control');
+      await keyboard.press('u');
+      await keyboard.up('Control');
+      await keyboard.type('Ebe');
+    });
+    assert.match(killed, /spell: Ebe$/);
+    assert.match(await play(page, linux, 'the edited word judged', press('Enter')), /-Ebe is a magic word!/);
+    await play(page, linux, 'any key', press('x'));
+    await play(page, linux, 'the word prompt', press('2'));
+    const half = await play(page, linux, 'half a word', async (keyboard) => keyboard.type('ab'));
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    assert.equal(await ended(page), 130);
+    linux.type(await takeSent(page));
+    assert.equal(await linux.status, 130);
+    // The interrupt key is echoed as ^C, as the Linux game's terminal shows
+    // it (script(1) may not pass on the game's last output as it ends).
+    assert.equal(await screen(page), `${half}^C`);
+    assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /status 130/);
+  } finally {
+    linux.end();
+    await page.close();
+  }
+});
+
+test('keys typed before the program has loaded are kept for it', async () => {
+  const page = await browser.newPage();
+  // Holds the program's WebAssembly until the test lets it go.
+  await page.evaluateOnNewDocument(() => {
+    const instantiate = WebAssembly.instantiate;
+    const held = new Promise((resolve) => {
+      window.releaseProgram = resolve;
+    });
+    WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+  });
+  try {
+    await page.goto(pageUrl('zarvenhold.html'));
+    await page.keyboard.press('2');
+    await page.keyboard.type('Aba');
+    await page.keyboard.press('Enter');
+    assert.equal(await screen(page), '', 'the program ran before it was let go');
+    await page.evaluate(() => window.releaseProgram());
+    await settled(page);
+    assert.match(await screen(page), /Enter a Magic Word to break the spell: Aba\n\n\s+-Aba is a magic word!$/);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the same page served over HTTP plays, asking for nothing but itself', async () => {
+  const file = fs.readFileSync(new URL(pageUrl('zarvenhold.html')));
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(file);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/zarvenhold.html`;
+  const page = await open(browser, url);
+  try {
+    await settled(page);
+    await page.keyboard.press('2');
+    await page.keyboard.type('Aba');
+    await page.keyboard.press('Enter');
+    await settled(page);
+    assert.match(await screen(page), /-Aba is a magic word!$/);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    await page.keyboard.press('4');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(page.requests, [url]);
+  } finally {
+    await page.close();
+    server.close();
+  }
+});
