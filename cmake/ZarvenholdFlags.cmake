@@ -98,3 +98,21 @@ function(zarvenhold_find_pty)
   endforeach()
   set(ZARVENHOLD_PTY_FOUND OFF PARENT_SCOPE)
 endfunction()
+
+# Builds that give the same bytes from the same sources wherever they are
+# built: no path of the source or build folder in the programs (debug
+# information, __FILE__), and with MinGW no link time in the program's
+# header. Time stamps elsewhere come from SOURCE_DATE_EPOCH (tools/release).
+# Applies to the targets of the calling folder and below.
+function(zarvenhold_reproducible)
+  if(MSVC)
+    message(FATAL_ERROR "ZARVENHOLD_REPRODUCIBLE: only for GCC-like compilers")
+  endif()
+  # The build folder first, then the sources: a build folder inside the
+  # sources is thus written relative to them.
+  add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+                      -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  if(MINGW)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
+endfunction()

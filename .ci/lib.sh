@@ -1,0 +1,65 @@
+# Shell functions for .ci/run and .ci/release-check (sourced, not run).
+
+# Plays the game at $1 once in a pseudo-terminal: Read Me, a key back, a
+# refused key, Quit. It must show the Read Me screen and exit with 0.
+play_once() {
+  local log
+  log=$(mktemp)
+  printf '13x4' | script -qec "$1" /dev/null >"$log"
+  grep -q 'This Spell made by Qorlath' "$log"
+  rm -f "$log"
+}
+
+# Runs clang-tidy with these arguments and shows what it found, without its
+# counts of the system headers' hidden warnings; fails if it found anything.
+run_tidy() {
+  local log status=0
+  log=$(mktemp)
+  clang-tidy --quiet "$@" >"$log" 2>&1 || status=$?
+  grep -v ' warnings\? generated\.$' "$log" || true
+  rm -f "$log"
+  return "$status"
+}
+
+# The first command of the README section headed $1, run as written.
+readme_command() {
+  local command
+  command=$(awk -v head="## $1" '$0 == head { found = 1; next }
+                                  found && /^    / { sub(/^    /, ""); print; exit }' README.md)
+  echo "+ $command"
+  eval "$command"
+}
+
+# The manual page $1 renders at 80 columns without a warning.
+check_manpage() {
+  local warnings
+  warnings=$(MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)
+  if [ -n "$warnings" ]; then echo "$warnings"; return 1; fi
+}
+
+# lintian reports no error and no warning on the package $1.
+check_lintian() {
+  local log
+  log=$(lintian "$1" 2>&1) || true
+  echo "$log"
+  if grep -E '^[EW]: ' <<<"$log"; then return 1; fi
+}
+
+# One Wine session in a fresh WINEPREFIX, up until wine_stop. Plain
+# wineboot: with -i on a fresh prefix, Wine's RPC service never starts and
+# each program's first key comes ten seconds late. The server and the
+# services wineboot starts keep inherited descriptors open for the session:
+# none of them may be a pipe a reader of this script's output waits on.
+wine_start() {
+  WINEPREFIX=$(mktemp -d)
+  export WINEPREFIX WINEDEBUG=-all
+  unset DISPLAY
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+}
+wine_stop() {
+  /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1
+  /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  unset WINEPREFIX
+}
