@@ -1,13 +1,17 @@
 // The game against what is no key press and output that cannot be written:
 // signals at a wait, a closed or full output, output that blocks, replies
 // from the terminal, keys typed ahead of a word, words longer than the
-// terminal's line, stops and continues, a terminal that cannot clear, and
-// words in UTF-8. Whatever happens, the terminal is left as it was.
+// terminal's line, stops and continues, a terminal that cannot clear, words
+// in UTF-8, standard input read-only, and many inherited descriptors.
+// Whatever happens, the terminal is left as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -169,6 +173,27 @@ TEST(TypedAheadWord, RestTypedLaterIsEchoedInOrder) {
   game.quit();
 }
 
+TEST(TypedAheadWord, BlankLinesPastedAreEchoedOnceEach) {
+  GameSession game;
+  game.press("2", kClear + kPrompt);
+  const int blank = 20000;
+  // Typed while the echo is read, so that neither side waits on the other.
+  std::thread paste([&game, blank] { game.pty.type(std::string(blank, '\r') + "Aba\r"); });
+  std::string want;
+  for (int i = 0; i < blank; ++i) want += "\r\n";
+  want += echo("Aba") + kMagicAba;
+  const std::string got = game.pty.read(want.size(), 120000);
+  paste.join();
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want)
+      << "echoed differently, from byte " +
+             std::to_string(std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+                            got.begin());
+  EXPECT_EQ(game.pty.read_for(200), "");  // and nothing more
+  game.back_to_menu();
+  game.quit();
+}
+
 TEST(TypedAheadWord, InterruptKeyEndsTheGame) {
   GameSession game;
   game.pty.type("2Ab\x03");
@@ -250,6 +275,72 @@ TEST(StopAndContinue, OneContinueAlwaysBringsTheGameBack) {
     game.press("x", kMenuAgain);  // and it takes keys
   }
   game.quit();
+}
+
+// ---- Many inherited descriptors ----
+
+TEST(ManyDescriptors, GamePlaysWithEveryLowDescriptorTaken) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max <= FD_SETSIZE + 5) {
+    GTEST_SKIP() << "cannot open " << FD_SETSIZE + 5 << " descriptors here";
+  }
+  PtySession::Options options = stoppable();
+  options.open_descriptors_to = FD_SETSIZE + 5;  // every descriptor select() can wait on
+  GameSession game(options);
+  game.press("1", kClear + kReadMe);
+  game.back_to_menu();
+  game.press("2", kClear + kPrompt);
+  game.press("Ab", "Ab");
+  stop_and_continue(game);  // the continue still wakes the wait
+  game.expect(kClear + kPrompt + "Ab");
+  game.press("a\r", "a\r\n" + kMagicAba);
+  game.back_to_menu();
+  kill(game.pty.pid(), SIGTSTP);  // and at the menu, where the keys are raw
+  ASSERT_TRUE(WIFSTOPPED(game.pty.wait(5000, true)));
+  game.expect_modes_as_before();
+  kill(game.pty.pid(), SIGCONT);
+  game.expect(kClear + kFirstMenu);
+  game.press("x", kMenuAgain);
+  game.quit();
+}
+
+// ---- Standard input read-only ----
+
+TEST(ReadOnlyInput, EchoStillReachesTheTerminal) {
+  // zarvenhold </dev/tty >file: the screens go to the file, the echo of the
+  // typed word to the terminal.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  PtySession::Options options;
+  options.read_only_input = true;
+  options.output = out[1];
+  PtySession pty(game_program(), options);
+  close(out[1]);
+  // Keys are typed once the game has the terminal's line input off: at the
+  // menu with the signal keys off too, at the word prompt with them on.
+  const auto until_modes = [&pty](tcflag_t wanted) {
+    for (int i = 0; i < 1000 && (pty.modes().c_lflag & (ICANON | ISIG)) != wanted; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pty.modes().c_lflag & (ICANON | ISIG);
+  };
+  ASSERT_EQ(until_modes(0), 0u);
+  pty.type("2");
+  ASSERT_EQ(until_modes(ISIG), static_cast<tcflag_t>(ISIG));
+  pty.type("Aba\r");
+  EXPECT_EQ(pty.read(5), "Aba\r\n");
+  pty.type("x4");
+  std::string file;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    file.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_NE(file.find("\n\t-Aba is a magic word!"), std::string::npos) << file;
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  GameSession::expect_modes_of(pty);
 }
 
 // ---- A terminal that cannot clear ----
