@@ -68,12 +68,16 @@ namespace console {
 namespace {
 
 // ---- Shared with the signal handlers ----
+// One saved termios and flags. The main flow alone writes g_saved, and only
+// while g_have_saved is 0; the fences keep the compiler from moving the
+// termios's words past the flag's stores.
 struct termios g_saved {};                    // the modes to put back
 volatile std::sig_atomic_t g_have_saved = 0;  // g_saved is published
-volatile std::sig_atomic_t g_put_back = 0;    // a handler put g_saved back since
+volatile std::sig_atomic_t g_put_back = 0;    // a handler has put g_saved back
 int g_wake_write = -1;  // the self-pipe's write end; -1 when the wait runs without one
 int g_wake_read = -1;
 volatile std::sig_atomic_t g_woken = 0;  // a continue came, when there is no self-pipe
+sigset_t g_wait_mask;                    // the signals let in during a wait without one
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
@@ -226,9 +230,6 @@ int out_of_the_way(int fd) {
   }
   return fd;
 }
-
-// The signals let in during a wait without a self-pipe.
-sigset_t g_wait_mask;
 
 void install_handlers() {
   int fds[2];
