@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "windows_console.h"
+
 namespace {
 
 using keys::ConsoleKeyEvent;
@@ -322,6 +324,37 @@ TEST(ConsoleKeys, WholePressesGiveOneKey) {
     }
     EXPECT_EQ(codes, p.codes) << p.what;
   }
+}
+
+// ---- The Windows console's modes and line reads ----
+
+TEST(WindowsConsole, KeyWaitTurnsOffLineEchoProcessedAndVirtualTerminalInput) {
+  using console::windows::key_wait_mode;
+  using console::windows::line_mode;
+  // Mode bits, written out from wincon.h: processed 0x1, line 0x2, echo 0x4,
+  // window 0x8, mouse 0x10, insert 0x20, quick edit 0x40, extended flags
+  // 0x80, virtual terminal input 0x200.
+  struct Case {
+    unsigned long saved, keys, line;
+  };
+  for (const Case& c : {Case{0x1f7, 0x1f0, 0x1f7},  // the console's defaults
+                        Case{0x3f7, 0x1f0, 0x3f7},  // left with virtual terminal input on
+                        Case{0x200, 0x000, 0x207}, Case{0x000, 0x000, 0x007}}) {
+    SCOPED_TRACE(c.saved);
+    EXPECT_EQ(key_wait_mode(c.saved), c.keys);
+    EXPECT_EQ(line_mode(c.saved), c.line);
+  }
+}
+
+TEST(WindowsConsole, LineReadIsJudgedByWhatWasRead) {
+  using console::windows::judge_line_read;
+  using console::windows::LineRead;
+  EXPECT_EQ(judge_line_read(true, 5, false), LineRead::kLine);
+  // Succeeded with nothing, whatever error an earlier call left: Ctrl+C.
+  EXPECT_EQ(judge_line_read(true, 0, false), LineRead::kBroken);
+  EXPECT_EQ(judge_line_read(true, 0, true), LineRead::kBroken);
+  EXPECT_EQ(judge_line_read(false, 0, true), LineRead::kBroken);
+  EXPECT_EQ(judge_line_read(false, 0, false), LineRead::kFailed);
 }
 
 }  // namespace

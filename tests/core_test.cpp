@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,19 @@ class ScriptedConsole : public console::Platform {
     Ready ready = Ready::kInput;
     std::string bytes;
     std::vector<keys::ConsoleKeyEvent> events;
+    std::optional<line::Settings> settings;  // the user's, changed while stopped
   };
 
   // Input to come: bytes, key events, or how a wait ends.
-  void type(std::string bytes) { steps_.push_back({Ready::kInput, std::move(bytes), {}}); }
+  void type(std::string bytes) { steps_.push_back({Ready::kInput, std::move(bytes), {}, {}}); }
   void press(std::vector<keys::ConsoleKeyEvent> events) {
-    steps_.push_back({Ready::kInput, "", std::move(events)});
+    steps_.push_back({Ready::kInput, "", std::move(events), {}});
   }
-  void then(Ready ready) { steps_.push_back({ready, "", {}}); }
+  void then(Ready ready) { steps_.push_back({ready, "", {}, {}}); }
+  // Continued after a stop, during which the user changed the line settings.
+  void continued_with(const line::Settings& changed) {
+    steps_.push_back({Ready::kContinued, "", {}, changed});
+  }
   bool script_done() const { return steps_.empty(); }
 
   bool input_is_console() const override { return input_console; }
@@ -42,6 +49,7 @@ class ScriptedConsole : public console::Platform {
     if (!input_console) return false;
     EXPECT_FALSE(entered_) << "a mode entered twice";
     entered_ = true;
+    entered_settings_ = settings;  // as the modes are now
     return true;
   }
   bool leave() override {
@@ -51,11 +59,12 @@ class ScriptedConsole : public console::Platform {
     return true;
   }
   bool in_a_mode() const { return entered_; }
-  line::Settings line_settings() const override { return settings; }
+  line::Settings line_settings() const override { return entered_settings_; }
 
   Ready wait(int timeout_ms) override {
     if (steps_.empty()) return timeout_ms < 0 ? Ready::kGone : Ready::kTimeout;
     const Ready ready = steps_.front().ready;
+    if (steps_.front().settings) settings = *steps_.front().settings;
     if (ready != Ready::kInput) steps_.pop_front();
     return ready;
   }
@@ -95,6 +104,7 @@ class ScriptedConsole : public console::Platform {
  private:
   std::deque<Step> steps_;
   bool entered_ = false;
+  line::Settings entered_settings_;
 };
 
 struct Core : testing::Test {
@@ -146,7 +156,7 @@ TEST_F(Core, LoneEscIsDecidedWhenTheWaitForMoreRunsOut) {
   EXPECT_TRUE(console.script_done());
 }
 
-TEST_F(Core, ContinueDrawsTheScreenAgain) {
+TEST_F(Core, ContinueTakesTheModesAfreshThenDrawsTheScreenAgain) {
   core.write("first");
   console.type("x");
   core.getch();
@@ -155,7 +165,48 @@ TEST_F(Core, ContinueDrawsTheScreenAgain) {
   console.then(Ready::kContinued);
   console.type("1");
   EXPECT_EQ(core.getch(), '1');
-  EXPECT_EQ(console.writes, (Writes{"first", "<clear>menu", "<clear>menu"}));
+  EXPECT_EQ(console.log, (Writes{"keys", "write first", "leave",  // the first screen
+                                 "keys", "write <clear>menu",     // the menu, then a stop
+                                 "leave", "keys", "write <clear>menu", "leave"}));
+  // Continues that come while the modes are set again give one redraw.
+  console.log.clear();
+  console.then(Ready::kContinued);
+  console.then(Ready::kContinued);
+  console.type("2");
+  EXPECT_EQ(core.getch(), '2');
+  EXPECT_EQ(console.log,
+            (Writes{"keys", "leave", "keys", "leave", "keys", "write <clear>menu", "leave"}));
+}
+
+TEST_F(Core, WordTypedAcrossAStopTakesTheNewLineSettings) {
+  console.type("Abx");
+  line::Settings changed;
+  changed.erase = '\b';  // stty erase ^H while stopped
+  console.continued_with(changed);
+  console.type(
+      "\b"
+      "a\r");
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(console.log, (Writes{"line", "write Abx", "leave", "line", "write <clear>Abx",
+                                 "write \b \ba\n", "leave"}));
+}
+
+TEST_F(Core, WordReadHoldsOneModeAcrossBlankLines) {
+  core.write("prompt: ");
+  console.type("\r\r");
+  console.type("\rAba\r");
+  core.begin_word();
+  EXPECT_EQ(line(), "\n");
+  EXPECT_EQ(line(), "\n");
+  EXPECT_EQ(line(), "\n");
+  EXPECT_EQ(line(), "Aba\n");
+  core.end_word();
+  // One mode, entered before the prompt went out, left at the end.
+  EXPECT_EQ(std::count(console.log.begin(), console.log.end(), "line"), 1);
+  EXPECT_EQ(std::count(console.log.begin(), console.log.end(), "leave"), 1);
+  EXPECT_EQ(console.log.front(), "line");
+  EXPECT_EQ(console.log.back(), "leave");
+  EXPECT_FALSE(console.in_a_mode());
 }
 
 TEST_F(Core, KeysTypedAheadAreKeptForTheNextWaitOrWord) {
@@ -258,6 +309,15 @@ TEST_F(Core, FailedWriteEndsTheWaitWithTheModesBack) {
   std::string l;
   EXPECT_FALSE(core.read_line(l));
   EXPECT_FALSE(core.flush());
+}
+
+TEST_F(Core, FailureThatCameFirstIsKept) {
+  console.input_console = false;
+  EXPECT_EQ(core.getch(), -1);
+  console.fail_writes = true;
+  core.write("the last screen");
+  EXPECT_FALSE(core.flush());
+  EXPECT_EQ(core.failure(), "no terminal to read keys from");
 }
 
 TEST_F(Core, ConsoleKeyEventsGiveKeys) {

@@ -57,10 +57,10 @@ TEST(KeyWaitSignals, StopRestoresTheModesAndContinueTakesKeysAgain) {
 
 TEST(KeyWaitSignals, StopSignalTheKernelDropsLeavesTheWaitInKeyMode) {
   // The game leads its own session, so its process group is orphaned and
-  // the kernel does not stop it.
+  // the kernel does not stop it; the modes put back for the stop are set
+  // again, and the screen drawn again.
   GameSession game;
   kill(game.pty.pid(), SIGTSTP);
-  kill(game.pty.pid(), SIGCONT);  // a continue that stopped nothing
   game.expect(kClear + kFirstMenu);
   ASSERT_TRUE(in_key_mode(game.pty.modes()));
   game.press("1", kClear + kReadMe);

@@ -1,5 +1,6 @@
 #include "pty_session.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -59,6 +60,23 @@ PtySession::PtySession(const std::string& program, const Options& options) {
         unsetenv(change.c_str());
       } else {
         setenv(change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), 1);
+      }
+    }
+    if (options.read_only_input) {
+      const char* name = ttyname(STDIN_FILENO);
+      const int input = name == nullptr ? -1 : open(name, O_RDONLY);
+      if (input == -1 || dup2(input, STDIN_FILENO) == -1) _exit(126);
+      close(input);
+    }
+    if (options.open_descriptors_to >= 3) {
+      rlimit files{};
+      getrlimit(RLIMIT_NOFILE, &files);
+      const auto needed = static_cast<rlim_t>(options.open_descriptors_to) + 1;
+      if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < needed) files.rlim_cur = needed;
+      if (setrlimit(RLIMIT_NOFILE, &files) == -1) _exit(126);
+      const int null = open("/dev/null", O_RDONLY);
+      for (int fd = 3; fd <= options.open_descriptors_to; ++fd) {
+        if (fd != null && dup2(null, fd) == -1) _exit(126);
       }
     }
     const rlimit no_core{0, 0};

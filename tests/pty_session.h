@@ -25,6 +25,10 @@ class PtySession {
     int output = kTerminal;
     // The environment's changes: NAME=value sets, a bare NAME unsets.
     std::vector<std::string> environment;
+    bool read_only_input = false;  // standard input opened read-only, as by </dev/tty
+    // If not -1: every descriptor from 3 to this one is open, inherited, as
+    // from a parent that has many.
+    int open_descriptors_to = -1;
   };
   static constexpr int kTerminal = -1;
   static constexpr int kClosed = -2;

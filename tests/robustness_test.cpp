@@ -1,13 +1,28 @@
 // The game against what is no key press and output that cannot be written:
 // signals at a wait, a closed or full output, output that blocks, replies
 // from the terminal, keys typed ahead of a word, words longer than the
-// terminal's line, stops and continues, a terminal that cannot clear, and
-// words in UTF-8. Whatever happens, the terminal is left as it was.
+// terminal's line, stops and continues, a terminal that cannot clear, words
+// in UTF-8, standard input read-only, many inherited descriptors, and a
+// signal at each instruction around the publishing of the saved modes to
+// the signal handlers. Whatever happens, the terminal is left as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#if defined(__linux__) && defined(__x86_64__)
+#include <pty.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <utmp.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#endif
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -87,6 +102,202 @@ TEST(EndingSignals, KeyCodesIntoAClosedPipeEndsWithTheModesBack) {
   GameSession::expect_modes_of(pty);
 }
 
+// ---- A signal in the moment the saved modes are published ----
+
+#if defined(__linux__) && defined(__x86_64__)
+
+// The address and size in `program` of the symbol whose name ends with
+// `name`, from its symbol table; {0, 0} where it has none.
+std::pair<unsigned long, unsigned long> symbol(const std::string& program,
+                                               const std::string& name) {
+  FILE* nm = popen(("nm -C -S '" + program + "' 2>/dev/null").c_str(), "r");
+  if (nm == nullptr) return {0, 0};
+  std::pair<unsigned long, unsigned long> found{0, 0};
+  char line[1024];
+  while (std::fgets(line, sizeof line, nm) != nullptr) {
+    std::string entry = line;
+    while (!entry.empty() && entry.back() == '\n') entry.pop_back();
+    if (entry.size() < name.size() ||
+        entry.compare(entry.size() - name.size(), name.size(), name) != 0) {
+      continue;
+    }
+    std::size_t end = 0;
+    found.first = std::stoul(entry, &end, 16);
+    found.second = std::stoul(entry.substr(end), nullptr, 16);
+  }
+  pclose(nm);
+  return found;
+}
+
+// Where the traced `pid` has `program` loaded: 0 for a program linked at
+// fixed addresses (an ELF executable, not a position-independent one).
+unsigned long load_base(pid_t pid, const std::string& program) {
+  FILE* elf = std::fopen(program.c_str(), "rb");
+  if (elf == nullptr) return 0;
+  unsigned char header[18] = {};
+  const std::size_t n = std::fread(header, 1, sizeof header, elf);
+  std::fclose(elf);
+  if (n < sizeof header || header[16] != 3) return 0;  // e_type (little-endian): not ET_DYN
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/maps").c_str(), "r");
+  if (f == nullptr) return 0;
+  char real[PATH_MAX];
+  const std::string path = realpath(program.c_str(), real) != nullptr ? real : program;
+  unsigned long base = 0;
+  char line[1024];
+  while (base == 0 && std::fgets(line, sizeof line, f) != nullptr) {
+    const std::string entry = line;
+    if (entry.find(path) != std::string::npos) base = std::stoul(entry, nullptr, 16);
+  }
+  std::fclose(f);
+  return base;
+}
+
+// ptrace() takes addresses and data as pointers.
+void* word(unsigned long value) {
+  return reinterpret_cast<void*>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// The game, traced, on a pseudo-terminal of its own, stopped where it first
+// comes to `stop_at` (an address in `program`).
+class TracedGame {
+ public:
+  TracedGame(const std::string& program, unsigned long stop_at, unsigned long flag) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave_) == -1) _exit(126);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == -1) _exit(125);  // not allowed here
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave_);
+    int status = 0;
+    if (pid_ == -1 || waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status)) return;
+    base_ = load_base(pid_, program);
+    stop_at += base_;
+    flag_ = flag + base_;
+    // A breakpoint, taken out again once reached.
+    errno = 0;
+    const auto text =
+        static_cast<unsigned long>(ptrace(PTRACE_PEEKTEXT, pid_, word(stop_at), nullptr));
+    if (errno != 0) return;
+    const unsigned long trap = (text & ~0xffUL) | 0xccUL;
+    ptrace(PTRACE_POKETEXT, pid_, word(stop_at), word(trap));
+    ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
+    if (waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status)) return;
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid_, nullptr, &regs);
+    if (regs.rip != stop_at + 1) return;
+    ptrace(PTRACE_POKETEXT, pid_, word(stop_at), word(text));
+    regs.rip = stop_at;
+    ptrace(PTRACE_SETREGS, pid_, nullptr, &regs);
+    ready_ = true;
+  }
+  ~TracedGame() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ != -1) close(master_);
+  }
+  TracedGame(const TracedGame&) = delete;
+  TracedGame& operator=(const TracedGame&) = delete;
+
+  bool ready() const { return ready_; }
+  long flag() const { return ptrace(PTRACE_PEEKDATA, pid_, word(flag_), nullptr) & 0xffffffffL; }
+  // The next instruction's address in the program.
+  unsigned long at() const {
+    user_regs_struct regs{};
+    ptrace(PTRACE_GETREGS, pid_, nullptr, &regs);
+    return regs.rip - base_;
+  }
+  bool step() {
+    int status = 0;
+    return ptrace(PTRACE_SINGLESTEP, pid_, nullptr, nullptr) == 0 &&
+           waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status);
+  }
+  // Goes on with `sig` delivered at once; the status it ends with.
+  int end_by(int sig) {
+    int status = -1;
+    ptrace(PTRACE_CONT, pid_, nullptr, word(static_cast<unsigned long>(sig)));
+    while (waitpid(pid_, &status, 0) == pid_ && WIFSTOPPED(status)) {
+      const unsigned long pass = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+      ptrace(PTRACE_CONT, pid_, nullptr, word(pass));
+    }
+    ended_ = true;
+    return status;
+  }
+  termios modes() const {
+    termios now{};
+    tcgetattr(master_, &now);
+    return now;
+  }
+  const termios& before() const { return before_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  unsigned long base_ = 0;
+  unsigned long flag_ = 0;
+  bool ready_ = false;
+  bool ended_ = false;
+  termios before_{};
+};
+
+// SIGTERM comes at each instruction around the one that publishes the saved
+// modes to the handlers, in the game's first mode change: the handler sees
+// exactly what the compiled code has stored so far, and must put back the
+// terminal's modes whole, or leave them as they are.
+TEST(PublishedModes, SignalAtEachInstructionAroundThePublishingPutsBackWholeModes) {
+  const std::string program = game_program();
+  const auto enter_symbol = symbol(program, "PosixPlatform::enter(console::Mode)");
+  const unsigned long enter = enter_symbol.first;
+  const unsigned long enter_size = enter_symbol.second;
+  const unsigned long flag = symbol(program, "::g_have_saved").first;
+  if (enter == 0 || flag == 0) GTEST_SKIP() << "no symbol table to find enter() in";
+  // The instructions of the first mode change, up to where the flag is set.
+  std::vector<unsigned long> path;
+  {
+    TracedGame game(program, enter, flag);
+    if (!game.ready()) GTEST_SKIP() << "cannot trace the game here";
+    for (path.push_back(game.at()); path.size() < 2000000 && game.flag() == 0 && game.step();) {
+      path.push_back(game.at());
+    }
+    ASSERT_NE(game.flag(), 0) << "the saved modes were never published";
+  }
+  const long published = static_cast<long>(path.size()) - 1;  // steps to the flag set
+  // Each run starts a little before that, at an instruction of enter()'s own
+  // that comes there first.
+  constexpr long kAround = 24;
+  long start = std::max(0L, published - kAround);
+  const auto own_first = [&](long i) {
+    const unsigned long a = path[static_cast<std::size_t>(i)];
+    return a >= enter && a < enter + enter_size &&
+           std::find(path.begin(), path.begin() + i, a) == path.begin() + i;
+  };
+  while (start > 0 && !own_first(start)) --start;
+  for (long at = std::max(0L, published - kAround); at <= published + kAround; ++at) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(at - published) + " instructions after the flag");
+    TracedGame game(program, path[static_cast<std::size_t>(start)], flag);
+    ASSERT_TRUE(game.ready());
+    for (long i = start; i < at; ++i) ASSERT_TRUE(game.step());
+    const int status = game.end_by(SIGTERM);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const termios now = game.modes();
+    EXPECT_EQ(now.c_lflag, game.before().c_lflag);
+    EXPECT_EQ(now.c_iflag, game.before().c_iflag);
+    EXPECT_EQ(now.c_oflag, game.before().c_oflag);
+    EXPECT_EQ(now.c_cflag, game.before().c_cflag);
+    if (HasFailure()) break;
+  }
+}
+
+#endif
+
 // ---- Output that blocks ----
 
 TEST(BlockedOutput, EndingSignalStillEndsTheGameAtOnce) {
@@ -165,6 +376,27 @@ TEST(TypedAheadWord, RestTypedLaterIsEchoedInOrder) {
   GameSession game;
   game.press("2Ab", kClear + kPrompt + "Ab");
   game.press("a\r", "a\r\n" + kMagicAba);
+  game.back_to_menu();
+  game.quit();
+}
+
+TEST(TypedAheadWord, BlankLinesPastedAreEchoedOnceEach) {
+  GameSession game;
+  game.press("2", kClear + kPrompt);
+  const int blank = 20000;
+  // Typed while the echo is read, so that neither side waits on the other.
+  std::thread paste([&game, blank] { game.pty.type(std::string(blank, '\r') + "Aba\r"); });
+  std::string want;
+  for (int i = 0; i < blank; ++i) want += "\r\n";
+  want += echo("Aba") + kMagicAba;
+  const std::string got = game.pty.read(want.size(), 120000);
+  paste.join();
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want)
+      << "echoed differently, from byte " +
+             std::to_string(std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+                            got.begin());
+  EXPECT_EQ(game.pty.read_for(200), "");  // and nothing more
   game.back_to_menu();
   game.quit();
 }
@@ -250,6 +482,72 @@ TEST(StopAndContinue, OneContinueAlwaysBringsTheGameBack) {
     game.press("x", kMenuAgain);  // and it takes keys
   }
   game.quit();
+}
+
+// ---- Many inherited descriptors ----
+
+TEST(ManyDescriptors, GamePlaysWithEveryLowDescriptorTaken) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max <= FD_SETSIZE + 5) {
+    GTEST_SKIP() << "cannot open " << FD_SETSIZE + 5 << " descriptors here";
+  }
+  PtySession::Options options = stoppable();
+  options.open_descriptors_to = FD_SETSIZE + 5;  // every descriptor select() can wait on
+  GameSession game(options);
+  game.press("1", kClear + kReadMe);
+  game.back_to_menu();
+  game.press("2", kClear + kPrompt);
+  game.press("Ab", "Ab");
+  stop_and_continue(game);  // the continue still wakes the wait
+  game.expect(kClear + kPrompt + "Ab");
+  game.press("a\r", "a\r\n" + kMagicAba);
+  game.back_to_menu();
+  kill(game.pty.pid(), SIGTSTP);  // and at the menu, where the keys are raw
+  ASSERT_TRUE(WIFSTOPPED(game.pty.wait(5000, true)));
+  game.expect_modes_as_before();
+  kill(game.pty.pid(), SIGCONT);
+  game.expect(kClear + kFirstMenu);
+  game.press("x", kMenuAgain);
+  game.quit();
+}
+
+// ---- Standard input read-only ----
+
+TEST(ReadOnlyInput, EchoStillReachesTheTerminal) {
+  // zarvenhold </dev/tty >file: the screens go to the file, the echo of the
+  // typed word to the terminal.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  PtySession::Options options;
+  options.read_only_input = true;
+  options.output = out[1];
+  PtySession pty(game_program(), options);
+  close(out[1]);
+  // Keys are typed once the game has the terminal's line input off: at the
+  // menu with the signal keys off too, at the word prompt with them on.
+  const auto until_modes = [&pty](tcflag_t wanted) {
+    for (int i = 0; i < 1000 && (pty.modes().c_lflag & (ICANON | ISIG)) != wanted; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pty.modes().c_lflag & (ICANON | ISIG);
+  };
+  ASSERT_EQ(until_modes(0), 0u);
+  pty.type("2");
+  ASSERT_EQ(until_modes(ISIG), static_cast<tcflag_t>(ISIG));
+  pty.type("Aba\r");
+  EXPECT_EQ(pty.read(5), "Aba\r\n");
+  pty.type("x4");
+  std::string file;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    file.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_NE(file.find("\n\t-Aba is a magic word!"), std::string::npos) << file;
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  GameSession::expect_modes_of(pty);
 }
 
 // ---- A terminal that cannot clear ----

@@ -85,6 +85,15 @@ int getch() { return g_console.core.getch(); }
 void clrscr() { g_console.core.clrscr(); }
 
 std::string read_word() {
+  // One line mode from before the prompt goes out to the word, blank lines
+  // and all.
+  struct Held {
+    console::Core& core;
+    explicit Held(console::Core& c) : core(c) { core.begin_word(); }
+    ~Held() { core.end_word(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+  } held(g_console.core);
   std::cout.flush();
   std::cin.clear();  // end of input ends one word read, not all that follow
   std::string word;

@@ -7,24 +7,32 @@ namespace {
 
 constexpr const char* kNoTerminal = "no terminal to read keys from";
 
+}  // namespace
+
 // A console mode for the length of a scope: the previous modes come back
-// exactly once, by leave() or at the end of the scope.
-class ModeScope {
+// exactly once, by leave() or at the end of the scope; or, for a scope that
+// holds the mode, when the core leaves it. A mode already entered and held
+// is taken as it is.
+class Core::ModeScope {
  public:
-  ModeScope(Platform& platform, Mode mode) : platform_(platform), entered_(platform.enter(mode)) {}
-  ~ModeScope() { leave(); }
+  ModeScope(Core& core, Mode mode, bool hold) : core_(core), hold_(hold) {
+    if (core_.mode_ == mode) return;
+    core_.leave_mode();
+    if (core_.platform_.enter(mode)) core_.mode_ = mode;
+  }
+  ~ModeScope() {
+    if (!hold_) leave();
+  }
   ModeScope(const ModeScope&) = delete;
   ModeScope& operator=(const ModeScope&) = delete;
 
-  bool entered() const { return entered_; }
-  bool leave() { return !std::exchange(entered_, false) || platform_.leave(); }
+  bool entered() const { return core_.mode_.has_value(); }
+  bool leave() { return core_.leave_mode(); }
 
  private:
-  Platform& platform_;
-  bool entered_;
+  Core& core_;
+  bool hold_;
 };
-
-}  // namespace
 
 // ---- Screen ----
 
@@ -94,7 +102,7 @@ bool Core::flush() {
   std::string error;
   if (!platform_.write(screen_.pending(), error)) {
     output_failed_ = true;
-    failure_ = "cannot write to standard output: " + error;
+    fail("cannot write to standard output: " + error);
     return false;
   }
   screen_.delivered();
@@ -109,7 +117,7 @@ int Core::fail(const std::string& why) {
 int Core::getch() {
   if (second_code_ >= 0) return std::exchange(second_code_, -1);
   if (!failure_.empty()) return -1;
-  ModeScope keys(platform_, Mode::kKeys);
+  ModeScope keys(*this, Mode::kKeys, false);
   // The screen goes out once keys are taken raw, so a key pressed as soon as
   // it shows is neither echoed nor held for a line.
   if (!flush()) return -1;
@@ -162,7 +170,15 @@ Core::Got Core::read_more(int timeout_ms) {
     if (ready == Ready::kTimeout) return Got::kTimeout;
     if (ready == Ready::kGone) return Got::kGone;
     if (ready == Ready::kContinued) {
-      // Back from a stop, the shell has written over the screen.
+      // Back from a stop: the user may have changed the modes meanwhile, and
+      // the shell has written over the screen. The mode is set afresh first
+      // (in the background that stops the program again, before it draws
+      // anything), then the screen drawn again, once for continues that
+      // came while the mode was being set.
+      ++continues_;
+      do {
+        if (!renew_mode()) return Got::kGone;
+      } while (platform_.wait(0) == Ready::kContinued);
       screen_.redraw(platform_.clear_text());
       if (!flush()) return Got::kGone;
       continue;
@@ -187,12 +203,36 @@ void Core::clrscr() {
   screen_.clear("");
 }
 
+bool Core::leave_mode() {
+  if (!mode_) return true;
+  mode_.reset();
+  return platform_.leave();
+}
+
+bool Core::renew_mode() {
+  if (!mode_) return true;
+  const Mode mode = *mode_;
+  if (!leave_mode() || !platform_.enter(mode)) return false;
+  mode_ = mode;
+  return true;
+}
+
+void Core::begin_word() {
+  word_held_ = true;
+  if (!mode_ && platform_.input_is_console() && platform_.enter(Mode::kLine)) mode_ = Mode::kLine;
+}
+
+void Core::end_word() {
+  word_held_ = false;
+  leave_mode();
+}
+
 bool Core::read_line(std::string& line) {
+  if (platform_.input_is_console() && !platform_.edits_lines()) return edit_line(line);
   // Nobody can see a prompt that could not be written: no word is typed.
   if (!flush()) return false;
   if (!platform_.input_is_console()) return read_plain(line);
-  if (!platform_.edits_lines()) return edit_line(line);
-  ModeScope mode(platform_, Mode::kLine);
+  ModeScope mode(*this, Mode::kLine, word_held_);
   return read_as_is(line);
 }
 
@@ -213,10 +253,14 @@ bool Core::read_as_is(std::string& line) {
 }
 
 bool Core::edit_line(std::string& line) {
-  ModeScope mode(platform_, Mode::kLine);
+  ModeScope mode(*this, Mode::kLine, word_held_);
+  // The prompt goes out once the typing is the program's to echo, so that a
+  // key pressed as soon as it shows is echoed once.
+  if (!flush()) return false;
   if (!mode.entered()) return read_plain(line);
-  const line::Settings settings = platform_.line_settings();
+  line::Settings settings = platform_.line_settings();
   line::Editor editor(settings, screen_.column());
+  int continues = continues_;
   for (;;) {
     std::string echo;
     const auto result = editor.feed(typed_.pending(), echo);
@@ -239,6 +283,12 @@ bool Core::edit_line(std::string& line) {
       case line::Event::kNone: break;
     }
     if (read_more(-1) != Got::kInput) return false;
+    if (continues != continues_) {
+      // The user may have changed the line settings while stopped.
+      continues = continues_;
+      settings = platform_.line_settings();
+      editor.set_settings(settings);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,11 @@ class Core {
   // The next typed line for the word read (edited, echoed); false at end of
   // input or when there is no one to type it.
   bool read_line(std::string& line);
+  // A word read: the line mode is entered at its start and held until its
+  // end, so that nothing typed meanwhile (before the prompt is out, between
+  // two of its lines) meets the terminal's own modes.
+  void begin_word();
+  void end_word();
 
   // Text from the game, held until the next wait or flush().
   void write(std::string_view text);
@@ -71,6 +77,10 @@ class Core {
 
  private:
   enum class Got { kInput, kTimeout, kGone };
+  class ModeScope;
+
+  bool leave_mode();
+  bool renew_mode();
 
   bool next_key(keys::Key& key);
   bool decide_pending(keys::Key& key);
@@ -88,6 +98,9 @@ class Core {
   int second_code_ = -1;
   std::string failure_;
   bool output_failed_ = false;
+  std::optional<Mode> mode_;  // the mode entered, while one is
+  bool word_held_ = false;
+  int continues_ = 0;  // continues after a stop, counted
 };
 
 }  // namespace console

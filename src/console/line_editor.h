@@ -74,6 +74,10 @@ class Editor {
   // The line typed so far (not yet finished).
   const std::string& line() const { return line_; }
 
+  // Takes new settings (the terminal's, changed while the program was
+  // stopped); the line typed so far is kept.
+  void set_settings(const Settings& settings) { settings_ = settings; }
+
  private:
   enum class Rubout { kErase, kWerase, kKill };
 

@@ -10,14 +10,38 @@
 // mappings, but keeps the signal keys and flow control, as line mode has them.
 // Output processing stays on throughout.
 //
+// The modes have one owner, the main flow: enter() reads the terminal's
+// modes, keeps them, and sets the program's own from them; leave() puts them
+// back. The signal handlers share one thing with it, the saved modes, which a
+// flag publishes: it is cleared before they are written and set after, with
+// signal fences between, so a handler never sees them half written.
+//
 // Signals: while the modes are changed, every signal whose default effect
-// ends the program first puts the modes back, then has that effect: the
-// program still ends by that signal. A stop signal puts them back, stops the
-// program, and sets them again when it is continued; the continue then wakes
-// the wait, which draws the screen again. Ignored signals stay ignored, and
-// outside the changed modes each signal has its default effect, as before.
-// The handlers call only async-signal-safe functions (tcsetattr, sigaction,
-// sigprocmask, sigpending, raise, write).
+// ends or stops the program first puts the saved modes back, then has that
+// effect: the program still ends by that signal, or stops. A handler puts
+// them back only while the program's process group is the terminal's
+// foreground group, so a program sent to the background never changes the
+// modes of the shell in front of it. The continue handler only wakes the
+// wait. The main flow, woken, takes the terminal's modes afresh (the user may
+// have changed them with stty while the program was stopped), sets its own
+// from them, and draws the screen again; in the background that setting
+// stops the program (SIGTTOU, at its default effect) before it draws
+// anything, as for any program that changes the modes. A stop that the
+// system drops (an orphaned process group) sends the program a continue, so
+// that the wait sets its modes again all the same. Ignored signals stay
+// ignored, and outside the changed modes each signal has its default effect,
+// as before. The handlers call only async-signal-safe functions (tcsetattr,
+// tcgetpgrp, getpgrp, sigaction, sigprocmask, sigpending, raise, write).
+//
+// Descriptors: select() can wait only on descriptors below FD_SETSIZE. When
+// the program inherits so many that the self-pipe would lie above, it waits
+// without one: a continue is then held outside the wait, and pselect() lets
+// it in, atomically, only while waiting; the handler sets a flag.
+//
+// Echo: when standard output goes elsewhere, the echo of typed text goes to
+// the terminal of standard input: through that descriptor when it can be
+// written, or through the terminal opened again for writing when standard
+// input was opened read-only (zarvenhold </dev/tty >file).
 //
 // Escape sequences written: ESC [ H (cursor to the top-left cell) and ESC [ 2 J
 // (blank the whole screen in the current colours), to clear the screen. A
@@ -26,9 +50,11 @@
 // hard-copy terminal.
 #include <fcntl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -42,13 +68,35 @@ namespace console {
 namespace {
 
 // ---- Shared with the signal handlers ----
-// Each termios is written before the flag that publishes it is set.
+// One saved termios and flags. The main flow alone writes g_saved, and only
+// while g_have_saved is 0; the fences keep the compiler from moving the
+// termios's words past the flag's stores.
 struct termios g_saved {};                    // the modes to put back
-struct termios g_mode {};                     // the modes the program set
-volatile std::sig_atomic_t g_have_saved = 0;  // g_saved is to be put back
-volatile std::sig_atomic_t g_want_mode = 0;   // g_mode is wanted
-int g_wake_write = -1;                        // the self-pipe's write end
+volatile std::sig_atomic_t g_have_saved = 0;  // g_saved is published
+volatile std::sig_atomic_t g_put_back = 0;    // a handler has put g_saved back
+int g_wake_write = -1;  // the self-pipe's write end; -1 when the wait runs without one
 int g_wake_read = -1;
+volatile std::sig_atomic_t g_woken = 0;  // a continue came, when there is no self-pipe
+sigset_t g_wait_mask;                    // the signals let in during a wait without one
+
+void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+// Main flow: makes `modes` the ones a handler puts back.
+void publish_saved(const struct termios& modes) {
+  g_have_saved = 0;
+  fence();
+  g_saved = modes;
+  g_put_back = 0;
+  fence();
+  g_have_saved = 1;
+}
+
+// Main flow: from now on no handler puts modes back.
+void withdraw_saved() {
+  fence();
+  g_have_saved = 0;
+  fence();
+}
 
 int set_modes(const struct termios& modes) {
   int r;
@@ -56,6 +104,23 @@ int set_modes(const struct termios& modes) {
     r = tcsetattr(STDIN_FILENO, TCSANOW, &modes);
   } while (r == -1 && errno == EINTR);
   return r;
+}
+
+// Handler: puts the saved modes back, if there are any and the terminal's
+// foreground is this program's process group (or the terminal is none that
+// puts programs in the background: not the controlling one).
+void put_back() {
+  if (g_have_saved == 0) return;
+  fence();
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground != getpgrp() && !(foreground == -1 && errno == ENOTTY)) return;
+  if (set_modes(g_saved) == 0) g_put_back = 1;
+}
+
+bool continue_pending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
 void sigaction_default(int sig, struct sigaction* old) {
@@ -85,31 +150,36 @@ void default_effect(int sig) {
 
 extern "C" void on_ending_signal(int sig) {
   const int saved_errno = errno;
-  if (g_have_saved != 0) set_modes(g_saved);
+  put_back();
   default_effect(sig);  // the program ends here
-  // Still here: this signal's default is to go on, on this system.
-  if (g_want_mode != 0) set_modes(g_mode);
+  // Still here: this signal's default is to go on, on this system. The
+  // wait is to set its modes again.
+  if (g_put_back != 0) raise(SIGCONT);
   errno = saved_errno;
 }
 
 extern "C" void on_stop_signal(int sig) {
   const int saved_errno = errno;
-  if (g_have_saved != 0) set_modes(g_saved);
+  put_back();
   // SIGCONT is held while this runs: one that is pending came after this
   // stop, and has cancelled it. Stopping now would need a second continue.
-  sigset_t pending;
-  sigemptyset(&pending);
-  if (sigpending(&pending) != 0 || sigismember(&pending, SIGCONT) == 0) default_effect(sig);
-  if (g_want_mode != 0) set_modes(g_mode);
+  if (!continue_pending()) default_effect(sig);
+  // The continue wakes the wait once this handler returns. When none came,
+  // the system dropped the stop: one is sent, so that the wait sets its
+  // modes again all the same.
+  if (!continue_pending()) raise(SIGCONT);
   errno = saved_errno;
 }
 
 extern "C" void on_continue(int /*sig*/) {
   const int saved_errno = errno;
-  if (g_want_mode != 0) set_modes(g_mode);  // the shell may have changed them
-  const char wake = 'c';
-  if (write(g_wake_write, &wake, 1) == -1) {
-    // Full already: a wake is waiting anyway.
+  if (g_wake_write == -1) {
+    g_woken = 1;  // held outside the wait: this runs within pselect()
+  } else {
+    const char wake = 'c';
+    if (write(g_wake_write, &wake, 1) == -1) {
+      // Full already: a wake is waiting anyway.
+    }
   }
   errno = saved_errno;
 }
@@ -135,11 +205,11 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Installs `handler` for `sig` where the signal has its default effect; an
 // ignored or handled signal is left as it was.
-void handle_if_default(int sig, void (*handler)(int), const sigset_t& mask) {
+void handle_if_default(int sig, void (*handler)(int), const sigset_t& mask, int flags) {
   struct sigaction act {};
   act.sa_handler = handler;
   act.sa_mask = mask;
-  act.sa_flags = SA_RESTART;
+  act.sa_flags = flags;
   struct sigaction old {};
   if (sigaction(sig, &act, &old) != 0) return;
   if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) return;
@@ -167,18 +237,56 @@ void install_handlers() {
     g_wake_read = out_of_the_way(fds[0]);
     g_wake_write = out_of_the_way(fds[1]);
   }
+  if (g_wake_read == -1 || g_wake_write == -1 || g_wake_read >= FD_SETSIZE) {
+    // No self-pipe that select() can wait on (every descriptor below
+    // FD_SETSIZE is taken): a continue is held outside the wait.
+    if (g_wake_read != -1) close(g_wake_read);
+    if (g_wake_write != -1) close(g_wake_write);
+    g_wake_read = g_wake_write = -1;
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    sigprocmask(SIG_BLOCK, &cont, &g_wait_mask);
+    sigdelset(&g_wait_mask, SIGCONT);
+  }
   sigset_t all;
   sigfillset(&all);
-  for (const int sig : kEndingSignals) handle_if_default(sig, on_ending_signal, all);
+  for (const int sig : kEndingSignals) handle_if_default(sig, on_ending_signal, all, SA_RESTART);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle_if_default(sig, on_ending_signal, all);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    handle_if_default(sig, on_ending_signal, all, SA_RESTART);
+  }
 #endif
   sigset_t stops;
   sigemptyset(&stops);
   for (const int sig : kStopSignals) sigaddset(&stops, sig);
   sigaddset(&stops, SIGCONT);
-  for (const int sig : kStopSignals) handle_if_default(sig, on_stop_signal, stops);
-  handle_if_default(SIGCONT, on_continue, stops);
+  // Not restarted: a setting of the modes that a stop interrupted (SIGTTOU,
+  // in the background) fails with EINTR, and enter() reads the modes afresh,
+  // as they are once the program is continued in front.
+  for (const int sig : kStopSignals) handle_if_default(sig, on_stop_signal, stops, 0);
+  handle_if_default(SIGCONT, on_continue, stops, 0);
+}
+
+// The terminal of standard input, for writing the echo: standard input
+// itself when it can be written, or the same terminal opened for writing;
+// -1 when there is none.
+int terminal_for_echo() {
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags == -1) return -1;
+  if ((flags & O_ACCMODE) != O_RDONLY) return STDIN_FILENO;
+  struct stat in {};
+  if (fstat(STDIN_FILENO, &in) != 0) return -1;
+  const char* name = ttyname(STDIN_FILENO);
+  for (const char* path : {name, "/dev/tty"}) {
+    if (path == nullptr) continue;
+    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd == -1) continue;
+    struct stat out {};
+    if (fstat(fd, &out) == 0 && out.st_rdev == in.st_rdev) return fd;
+    close(fd);
+  }
+  return -1;
 }
 
 int special(const struct termios& t, int index) {
@@ -211,32 +319,40 @@ class PosixPlatform final : public Platform {
     if (!input_tty_) return false;
     if (!handlers_installed_) install_handlers();
     handlers_installed_ = true;
-    struct termios saved {};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-    struct termios wanted = saved;
-    wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
-    wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    if (mode == Mode::kKeys) {
-      wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
-      wanted.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    for (;;) {
+      struct termios saved {};
+      if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+      struct termios wanted = saved;
+      wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+      wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+      if (mode == Mode::kKeys) {
+        wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        wanted.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+      }
+      wanted.c_cc[VMIN] = 1;
+      wanted.c_cc[VTIME] = 0;
+      saved_ = saved;
+      publish_saved(saved);
+      if (tcsetattr(STDIN_FILENO, TCSANOW, &wanted) == 0) return true;
+      // Stopped before the modes were set (in the background): once
+      // continued, the modes read may be out of date. Read them again.
+      const bool stopped = errno == EINTR;
+      if (!stopped) set_modes(saved);  // in case part of them was set
+      withdraw_saved();
+      if (!stopped) return false;
     }
-    wanted.c_cc[VMIN] = 1;
-    wanted.c_cc[VTIME] = 0;
-    saved_ = saved;
-    g_saved = saved;
-    g_mode = wanted;
-    g_have_saved = 1;
-    g_want_mode = 1;
-    if (set_modes(wanted) == 0) return true;
-    leave();
-    return false;
   }
 
   bool leave() override {
-    g_want_mode = 0;
-    const bool restored = set_modes(g_saved) == 0;
-    g_have_saved = 0;
-    return restored;
+    // After a stop a handler has put the saved modes back already, and the
+    // user may have changed them since: they are left as they are.
+    int r = 0;
+    do {
+      if (g_put_back != 0) break;
+      r = tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    } while (r == -1 && errno == EINTR);
+    withdraw_saved();
+    return r == 0;
   }
 
   line::Settings line_settings() const override {
@@ -285,21 +401,32 @@ class PosixPlatform final : public Platform {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
+      if (g_woken != 0) {  // set only within pselect(), below
+        g_woken = 0;
+        return Ready::kContinued;
+      }
       fd_set readable;
       FD_ZERO(&readable);
       FD_SET(STDIN_FILENO, &readable);
       if (g_wake_read != -1) FD_SET(g_wake_read, &readable);
-      timeval left{};
+      long long left_us = 0;
       if (timeout_ms >= 0) {
         const auto us =
             std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        const long long n = us.count() > 0 ? us.count() : 0;
-        left.tv_sec = static_cast<decltype(left.tv_sec)>(n / 1000000);
-        left.tv_usec = static_cast<decltype(left.tv_usec)>(n % 1000000);
+        left_us = us.count() > 0 ? us.count() : 0;
       }
       const int nfds = (g_wake_read > STDIN_FILENO ? g_wake_read : STDIN_FILENO) + 1;
-      const int ready =
-          select(nfds, &readable, nullptr, nullptr, timeout_ms >= 0 ? &left : nullptr);
+      int ready;
+      if (g_wake_read != -1 || !handlers_installed_) {
+        timeval left{static_cast<decltype(timeval::tv_sec)>(left_us / 1000000),
+                     static_cast<decltype(timeval::tv_usec)>(left_us % 1000000)};
+        ready = select(nfds, &readable, nullptr, nullptr, timeout_ms >= 0 ? &left : nullptr);
+      } else {
+        timespec left{static_cast<decltype(timespec::tv_sec)>(left_us / 1000000),
+                      static_cast<decltype(timespec::tv_nsec)>(left_us % 1000000 * 1000)};
+        ready = pselect(nfds, &readable, nullptr, nullptr, timeout_ms >= 0 ? &left : nullptr,
+                        &g_wait_mask);
+      }
       if (ready == 0) return Ready::kTimeout;
       if (ready == -1) {
         if (errno == EINTR) continue;
@@ -335,8 +462,10 @@ class PosixPlatform final : public Platform {
 
   void echo(std::string_view text) override {
     // Standard output goes elsewhere; the terminal is standard input's.
+    if (!echo_opened_) echo_fd_ = terminal_for_echo();
+    echo_opened_ = true;
     std::string ignored;
-    write_all(STDIN_FILENO, text, ignored);
+    if (echo_fd_ != -1) write_all(echo_fd_, text, ignored);
   }
 
   std::string clear_text() const override { return dumb_ ? "\n\n" : "\x1b[H\x1b[2J"; }
@@ -370,6 +499,7 @@ class PosixPlatform final : public Platform {
   // For a descriptor left non-blocking by someone else: waits until it is
   // ready; false if it cannot be waited for.
   static bool wait_for(int fd, bool to_write) {
+    if (fd >= FD_SETSIZE) return false;
     fd_set set;
     FD_ZERO(&set);
     FD_SET(fd, &set);
@@ -384,6 +514,8 @@ class PosixPlatform final : public Platform {
   bool output_tty_;
   bool dumb_;
   bool handlers_installed_ = false;
+  bool echo_opened_ = false;
+  int echo_fd_ = -1;
   struct termios saved_ {};
 };
 

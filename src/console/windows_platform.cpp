@@ -3,7 +3,10 @@
 //
 // Modes: a key wait turns off the console's line input, echo and processed
 // input (ENABLE_LINE_INPUT, ENABLE_ECHO_INPUT, ENABLE_PROCESSED_INPUT), so
-// Ctrl+C arrives as a key, and reads key events one at a time with
+// Ctrl+C arrives as a key, and virtual terminal input
+// (ENABLE_VIRTUAL_TERMINAL_INPUT, which an earlier program may have left on),
+// so keys arrive as key events and not as escape sequences; it puts them all
+// back after the wait. It reads key events one at a time with
 // ReadConsoleInputW; each is mapped to PC codes by keys::map_console_key.
 // Events it does not read stay in the console's input, where the console's
 // own line editing takes them when a word is read. A typed line is read in
@@ -23,9 +26,17 @@
 #include <string>
 
 #include "platform.h"
+#include "windows_console.h"
 
 namespace console {
 namespace {
+
+static_assert(windows::kProcessedInput == ENABLE_PROCESSED_INPUT);
+static_assert(windows::kLineInput == ENABLE_LINE_INPUT);
+static_assert(windows::kEchoInput == ENABLE_ECHO_INPUT);
+#ifdef ENABLE_VIRTUAL_TERMINAL_INPUT
+static_assert(windows::kVirtualTerminalInput == ENABLE_VIRTUAL_TERMINAL_INPUT);
+#endif
 
 // The input modes to put back, for the control handler, which runs on a
 // thread of its own.
@@ -100,8 +111,8 @@ class WindowsPlatform final : public Platform {
       SetConsoleCtrlHandler(on_control, TRUE);
       handler_installed_ = true;
     }
-    constexpr DWORD kLineModes = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
-    const DWORD wanted = mode == Mode::kKeys ? saved_ & ~kLineModes : saved_ | kLineModes;
+    const DWORD wanted =
+        mode == Mode::kKeys ? windows::key_wait_mode(saved_) : windows::line_mode(saved_);
     g_saved_mode = saved_;
     InterlockedExchange(&g_have_saved, 1);
     line_mode_ = mode == Mode::kLine;
@@ -124,8 +135,7 @@ class WindowsPlatform final : public Platform {
     // input only once it is read (Wine's takes the terminal's keys raw from
     // the first read on).
     if (!input_console_ || line_mode_ || timeout_ms < 0) return Ready::kInput;
-    const DWORD r =
-        WaitForSingleObject(in_, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    const DWORD r = WaitForSingleObject(in_, static_cast<DWORD>(timeout_ms));
     if (r == WAIT_OBJECT_0) return Ready::kInput;
     return r == WAIT_TIMEOUT ? Ready::kTimeout : Ready::kGone;
   }
@@ -184,11 +194,15 @@ class WindowsPlatform final : public Platform {
     wchar_t buffer[1024];
     DWORD n = 0;
     for (;;) {
-      if (ReadConsoleW(in_, buffer, 1024, &n, nullptr) != 0 && n > 0) break;
+      n = 0;
+      const bool read = ReadConsoleW(in_, buffer, 1024, &n, nullptr) != 0;
+      const auto got =
+          windows::judge_line_read(read, n, !read && GetLastError() == ERROR_OPERATION_ABORTED);
+      if (got == windows::LineRead::kLine) break;
+      if (got == windows::LineRead::kFailed) return false;
       // Ctrl+C breaks the read before its handler ends the program on
       // another thread: give it the time to. A Ctrl+C that is ignored lets
       // the read go on.
-      if (GetLastError() != ERROR_OPERATION_ABORTED) return false;
       Sleep(100);
     }
     // Ctrl+Z at the start of a line is the end of input, as for any console program.
