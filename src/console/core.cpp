@@ -60,21 +60,38 @@ std::string Screen::current() const {
   return screen_start_ == std::string::npos ? shown_ + pending_ : pending_.substr(screen_start_);
 }
 
-int Screen::column() const {
-  const std::string screen = current();
+int Screen::column(bool utf8) const {
+  // The text after the last line end: found from the end, without copying
+  // the screen, so that the cost is the last line's length only.
+  const bool clear_pending = screen_start_ != std::string::npos;
+  const std::string_view pending = std::string_view(pending_).substr(clear_pending ? screen_start_ : 0);
+  const std::string_view shown = clear_pending ? std::string_view() : std::string_view(shown_);
+  auto after_line_end = [](std::string_view text) {
+    const std::size_t end = text.find_last_of("\r\n");
+    return end == std::string_view::npos ? text : text.substr(end + 1);
+  };
+  const std::string_view last = after_line_end(pending);
+  const bool whole = last.size() == pending.size();
+  // Counted as the terminal's output processing counts them: a control
+  // character written as it is takes no column, nor does a UTF-8
+  // continuation byte where the terminal knows UTF-8.
   int column = 0;
-  for (std::size_t i = screen.find_last_of('\n') + 1; i < screen.size(); ++i) {
-    const char c = screen[i];
-    if (c == '\t') {
-      column = (column / 8 + 1) * 8;
-    } else if (c == '\b') {
-      column = column > 0 ? column - 1 : 0;
-    } else if (c == '\r') {
-      column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
-      ++column;  // a character, counted at its first byte
+  auto count = [&column, utf8](std::string_view text) {
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '\t') {
+        column = (column / 8 + 1) * 8;
+      } else if (c == '\b') {
+        column = column > 0 ? column - 1 : 0;
+      } else if (c < 0x20 || c == 0x7f) {
+        // no column
+      } else if (!utf8 || (c & 0xc0) != 0x80) {
+        ++column;
+      }
     }
-  }
+  };
+  if (whole) count(after_line_end(shown));
+  count(last);
   return column;
 }
 
@@ -216,15 +233,30 @@ bool Core::edit_line(std::string& line) {
   ModeScope mode(platform_, Mode::kLine);
   if (!mode.entered()) return read_plain(line);
   const line::Settings settings = platform_.line_settings();
-  line::Editor editor(settings, screen_.column());
+  line::Editor editor(settings, screen_.column(settings.iutf8));
   for (;;) {
     std::string echo;
     const auto result = editor.feed(typed_.pending(), echo);
     typed_.drop(result.used);
+    // Output stopped by the stop key cannot hold the game's own screen: the
+    // end of the read restarts it.
+    if (result.event == line::Event::kLine || result.event == line::Event::kEndOfInput) {
+      editor.restart_output(echo);
+    }
     if (!show_echo(echo)) return false;  // no one sees the typing
     switch (result.event) {
-      case line::Event::kLine: line = editor.take_line(); return true;
+      case line::Event::kLine:
+        // A delayed-suspend key suspends as the read reaches it; a read
+        // that would be empty then goes on.
+        for (;;) {
+          const bool suspend = editor.next_suspends();
+          line = editor.take_line();
+          if (!suspend) return true;
+          platform_.raise(SignalKey::kSuspend);
+          if (!line.empty()) return true;
+        }
       case line::Event::kEndOfInput: return false;
+      case line::Event::kStatus: platform_.raise(SignalKey::kStatus); continue;
       case line::Event::kInterrupt:
       case line::Event::kQuit:
       case line::Event::kSuspend: {

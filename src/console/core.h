@@ -35,9 +35,10 @@ class Screen {
   void delivered();
   // Puts the clear and the screen's text so far in front of what is pending.
   void redraw(std::string_view clear_text);
-  // The column (0-based) where the next character lands, counted from the
-  // last line end with tab stops every 8 columns.
-  int column() const;
+  // The column (0-based) where the next character lands as the terminal's
+  // line mode counts it: from the last line end, with tab stops every 8
+  // columns; `utf8`: the terminal knows UTF-8 (iutf8).
+  int column(bool utf8 = true) const;
   // Keeps no screen text (output is no console).
   void keep_nothing() { keep_ = false; }
 
