@@ -16,7 +16,7 @@ using namespace std::string_literals;
 
 // What a run of typed bytes gave: each finished line as take_line() hands it
 // over, and the other events as "<EOF>", "<INTR>", "<QUIT>", "<SUSP>",
-// "<STATUS>"; "<DSUSP>" where a read reaches a delayed suspend.
+// "<STATUS>".
 struct Outcome {
   std::vector<std::string> taken;
   std::string rest;  // the line still in progress
@@ -61,7 +61,7 @@ std::string event_name(Event event) {
 
 // Feeds `typed` to a new editor in pieces of `piece` bytes, as the caller
 // does: after an event the bytes not taken come again in the next call; a
-// finished line restarts stopped output and is read up to its end.
+// finished line restarts stopped output.
 Outcome run(const Settings& settings, int column, const std::string& typed, std::size_t piece) {
   Editor editor(settings, column);
   Outcome o;
@@ -76,16 +76,7 @@ Outcome run(const Settings& settings, int column, const std::string& typed, std:
       EXPECT_EQ(r.used, given.size());
     } else if (r.event == Event::kLine) {
       editor.restart_output(o.echo);
-      for (;;) {
-        const bool suspends = editor.next_suspends();
-        const std::string taken = editor.take_line();
-        if (!suspends) {
-          o.taken.push_back(taken);
-          break;
-        }
-        o.taken.push_back("<DSUSP>");
-        if (!taken.empty()) o.taken.push_back(taken);
-      }
+      o.taken.push_back(editor.take_line());
     } else {
       o.taken.push_back(event_name(r.event));
       EXPECT_EQ(editor.take_line(), "");
@@ -520,16 +511,6 @@ const Case kCases[] = {
      0,
      "a\x14\n",
      {{"a\x14\n"}, "", "a^T\n"}},
-    {"dsusp: echoed, and a suspend where the read reaches it",
-     [](Settings& s) { s.dsusp = 0x19; },
-     0,
-     "ab\x19" "cd\n\x19" "e\n",
-     {{"<DSUSP>", "ab", "cd\n", "<DSUSP>", "e\n"}, "", "ab^Ycd\n^Ye\n"}},
-    {"dsusp needs isig",
-     [](Settings& s) { s.dsusp = 0x19, s.isig = false; },
-     0,
-     "a\x19\n",
-     {{"a\x19\n"}, "", "a^Y\n"}},
     {"no isig: signal keys are ordinary",
      [](Settings& s) { s.isig = false; },
      0,

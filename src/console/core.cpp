@@ -207,10 +207,30 @@ void Core::clrscr() {
 bool Core::read_line(std::string& line) {
   // Nobody can see a prompt that could not be written: no word is typed.
   if (!flush()) return false;
+  if (read_unread(line)) return true;
   if (!platform_.input_is_console()) return read_plain(line);
   if (!platform_.edits_lines()) return edit_line(line);
   ModeScope mode(platform_, Mode::kLine);
   return read_as_is(line);
+}
+
+// Hands over the line read as far as a read in line mode would: a
+// delayed-suspend key suspends the program as the read reaches it, and ends
+// the read there, unless it came first; the rest is for the next read.
+bool Core::read_unread(std::string& line) {
+  while (!unread_.empty()) {
+    const std::size_t at =
+        dsusp_ < 0 ? std::string::npos : unread_.find(static_cast<char>(dsusp_));
+    if (at == std::string::npos) {
+      line = std::exchange(unread_, std::string());
+      return true;
+    }
+    line = unread_.substr(0, at);
+    unread_.erase(0, at + 1);
+    platform_.raise(SignalKey::kSuspend);
+    if (!line.empty()) return true;
+  }
+  return false;
 }
 
 bool Core::read_plain(std::string& line) {
@@ -246,15 +266,10 @@ bool Core::edit_line(std::string& line) {
     if (!show_echo(echo)) return false;  // no one sees the typing
     switch (result.event) {
       case line::Event::kLine:
-        // A delayed-suspend key suspends as the read reaches it; a read
-        // that would be empty then goes on.
-        for (;;) {
-          const bool suspend = editor.next_suspends();
-          line = editor.take_line();
-          if (!suspend) return true;
-          platform_.raise(SignalKey::kSuspend);
-          if (!line.empty()) return true;
-        }
+        unread_ = editor.take_line();
+        dsusp_ = settings.isig && settings.dsusp > 0 ? settings.dsusp : -1;
+        if (read_unread(line)) return true;
+        break;
       case line::Event::kEndOfInput: return false;
       case line::Event::kStatus: platform_.raise(SignalKey::kStatus); continue;
       case line::Event::kInterrupt:

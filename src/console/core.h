@@ -79,6 +79,7 @@ class Core {
   bool edit_line(std::string& line);
   bool read_plain(std::string& line);
   bool read_as_is(std::string& line);  // what one read brings, unedited
+  bool read_unread(std::string& line);
   bool show_echo(const std::string& echo);
   int fail(const std::string& why);
 
@@ -87,6 +88,8 @@ class Core {
   keys::Decoder typed_;                       // bytes typed, not yet taken
   std::deque<keys::ConsoleKeyEvent> events_;  // key events read, not yet taken
   int second_code_ = -1;
+  std::string unread_;  // the rest of a line cut by a delayed-suspend key
+  int dsusp_ = -1;      // that key
   std::string failure_;
   bool output_failed_ = false;
 };

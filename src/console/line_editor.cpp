@@ -17,8 +17,9 @@
 // - a signal key restarts stopped output; unless noflsh, the echo held is
 //   dropped with the line.
 // Settings only the BSDs and macOS have: a second erase key (erase2), the
-// status key, the delayed suspend (dsusp, acted on as the line is read, as
-// 4.4BSD does), and the BSDs' word erase (blank-delimited, or altwerase).
+// status key and the BSDs' word erase (blank-delimited, or altwerase). The
+// delayed-suspend key is an ordinary character of the line here: it takes
+// effect as the line is read (see console::Core).
 #include "line_editor.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ Editor::Result Editor::feed(std::string_view typed, std::string& echo) {
 
 std::string Editor::take_line() {
   if (finished_.empty()) return {};
-  std::string done = std::move(finished_.front().text);
+  std::string done = std::move(finished_.front());
   finished_.pop_front();
   return done;
 }
@@ -177,7 +178,7 @@ Event Editor::signal(unsigned char c, Event event) {
 
 Event Editor::end_line(unsigned char terminator) {
   line_.push_back(static_cast<char>(terminator));
-  finish(std::move(line_));
+  finished_.push_back(std::move(line_));
   line_.clear();
   runs_.clear();
   return Event::kLine;
@@ -187,25 +188,10 @@ Event Editor::end_line(unsigned char terminator) {
 // and a read of an empty line is the end of input.
 Event Editor::end_of_file() {
   if (line_.empty()) return Event::kEndOfInput;
-  finish(std::move(line_));
+  finished_.push_back(std::move(line_));
   line_.clear();
   runs_.clear();
   return Event::kLine;
-}
-
-// A finished line waits to be read, cut at each delayed-suspend key in it.
-void Editor::finish(std::string text) {
-  const Settings& s = settings_;
-  if (s.isig && s.dsusp != kDisabled && s.dsusp != kNul) {
-    const char key = static_cast<char>(s.dsusp);
-    std::size_t from = 0;
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, from)) {
-      finished_.push_back({text.substr(from, at - from), true});
-      from = at + 1;
-    }
-    text.erase(0, from);
-  }
-  finished_.push_back({std::move(text), false});
 }
 
 // An ordinary character: into the line, and echoed.

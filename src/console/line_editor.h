@@ -42,7 +42,8 @@ struct Settings {
   int intr = 0x03, quit = 0x1c, susp = 0x1a;  // signal keys (need isig)
   int start = 0x11, stop = 0x13;              // flow control (need ixon): never part of a line
   int status = kDisabled;  // VSTATUS (isig and iexten): the status signal, not echoed
-  int dsusp = kDisabled;   // VDSUSP (isig): a suspend when the read reaches it
+  int dsusp = kDisabled;   // VDSUSP (isig): an ordinary character here; the reader
+                           // of the line suspends where a read reaches it
   bool icrnl = true, igncr = false, inlcr = false, istrip = false, iutf8 = true;
   bool iuclc = false;  // upper case typed is read as lower case (needs iexten)
   bool ixon = true, ixany = false;
@@ -89,12 +90,6 @@ class Editor {
   // one. Lines finished and not yet taken wait in order, as in the terminal,
   // and a signal key that flushes input drops them.
   std::string take_line();
-  // True when reading the next finished line reaches a delayed-suspend key
-  // (dsusp): the reader is to be suspended as take_line() hands it over. The
-  // key cuts the line: the part before it is one read, the rest the next; a
-  // part that would be empty is no read of its own.
-  bool next_suspends() const { return !finished_.empty() && finished_.front().suspends; }
-
   // Output stopped by the stop key (ixon) holds the echo until the start key,
   // or any key with ixany. The caller cannot hold its own output: when it
   // takes a finished line while output is stopped, it restarts output here,
@@ -113,7 +108,6 @@ class Editor {
   Event signal(unsigned char c, Event event);
   Event end_line(unsigned char terminator);
   Event end_of_file();
-  void finish(std::string text);
   void start_output();
   void put(unsigned char c);
   void start_literal();
@@ -144,10 +138,6 @@ class Editor {
     int continuation = 0;  // UTF-8 continuation bytes: a column each without iutf8
     bool after_tab = false;
   };
-  struct Finished {
-    std::string text;
-    bool suspends;  // reading it reaches a delayed-suspend key
-  };
 
   Settings settings_;
   int column_;        // the screen column after the echo so far
@@ -157,7 +147,7 @@ class Editor {
   bool stopped_ = false;  // output stopped: echo is held
   std::string line_;
   std::vector<Run> runs_;  // runs_[i]: the run before line_[i]
-  std::deque<Finished> finished_;
+  std::deque<std::string> finished_;
   std::string held_;             // echo held while output is stopped
   std::string* echo_ = nullptr;  // the caller's echo, during feed() only
 };
