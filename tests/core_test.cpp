@@ -201,16 +201,17 @@ TEST_F(Core, ContinueWhileTypingDrawsThePromptAndTheTypedWord) {
   EXPECT_EQ(console.writes, (Writes{"<clear>prompt: ", "Ab", "<clear>prompt: Ab", "a\n"}));
 }
 
-TEST_F(Core, SignalKeyTypedAheadTakesEffectAndDropsTheRest) {
+// As in the terminal: the key drops the line before it, with the echo that
+// had not gone out, and keeps what follows it.
+TEST_F(Core, SignalKeyTypedAheadTakesEffect) {
   console.type(
       "2Ab\x03"
-      "dropped\r");
+      "kept\r");
   EXPECT_EQ(core.getch(), '2');
-  console.type("Aba\r");
-  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(line(), "kept\n");
   ASSERT_EQ(console.raised.size(), 1u);
   EXPECT_EQ(console.raised[0], console::SignalKey::kInterrupt);
-  EXPECT_EQ(console.writes, (Writes{"Ab^C", "Aba\n"}));
+  EXPECT_EQ(console.writes, (Writes{"^C", "kept\n"}));
 }
 
 // A control character echoed as it is takes no column on the terminal, so
@@ -228,7 +229,8 @@ TEST_F(Core, ColumnAfterALineEndedByEndOfFile) {
 // The stop key holds the echo until the start key; a line ended meanwhile
 // restarts output, since the game cannot hold its own screen.
 TEST_F(Core, StopKeyHoldsTheEchoUntilTheStartKeyOrTheLineEnd) {
-  console.type("a\x13" "b");
+  console.type("a");
+  console.type("\x13" "b");
   console.type("c\x11" "d\x13" "e\r");
   EXPECT_EQ(line(), "abcde\n");
   EXPECT_EQ(console.writes, (Writes{"a", "bcde\n"}));

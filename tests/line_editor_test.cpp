@@ -152,7 +152,7 @@ const Case kCases[] = {
      [](Settings& s) { s.istrip = true; },
      0,
      "ab\xff\x83",
-     {{"<INTR>"}, "", "ab" + rub(1) + "^C"}},
+     {{"<INTR>"}, "", "^C"}},
     {"ixon drops start and stop",
      defaults,
      0,
@@ -166,7 +166,11 @@ const Case kCases[] = {
      "bc\x7f\x11"
      "d",
      {{}, "abd", "abc" + rub(1) + "d"}},
-    {"stopped output holds the echo", defaults, 0, "a\x13\x13" "b\t", {{}, "ab\t", "a"}},
+    {"a stop key holds the echo of what arrived with it",
+     defaults,
+     0,
+     "a\x13\x13" "b\t",
+     {{}, "ab\t", ""}},
     {"ixany: any key restarts output, the start key is still dropped",
      [](Settings& s) { s.ixany = true; },
      0,
@@ -176,7 +180,7 @@ const Case kCases[] = {
      defaults,
      0,
      "a\x13" "b\x03" "c",
-     {{"<INTR>"}, "c", "a^Cc"}},
+     {{"<INTR>"}, "c", "^Cc"}},
     {"with noflsh a signal key restarts output with the echo held",
      [](Settings& s) { s.noflsh = true; },
      0,
@@ -487,14 +491,14 @@ const Case kCases[] = {
      {{"a,\n"}, "", "a,\n"}},
 
     // Signal keys.
-    {"intr drops the line",
+    {"intr drops the line and its echo, and keeps what follows",
      defaults,
      0,
      "ab\x03"
      "cd\n",
-     {{"<INTR>", "cd\n"}, "", "ab^Ccd\n"}},
-    {"quit", defaults, 0, "a\x1c", {{"<QUIT>"}, "", "a^\\"}},
-    {"susp", defaults, 0, "a\x1a", {{"<SUSP>"}, "", "a^Z"}},
+     {{"<INTR>", "cd\n"}, "", "^Ccd\n"}},
+    {"quit", defaults, 0, "a\x1c", {{"<QUIT>"}, "", "^\\"}},
+    {"susp", defaults, 0, "a\x1a", {{"<SUSP>"}, "", "^Z"}},
     {"noflsh keeps the line",
      [](Settings& s) { s.noflsh = true; },
      0,
@@ -520,7 +524,7 @@ const Case kCases[] = {
      [](Settings& s) { s.intr = '\r'; },
      0,
      "a\r",
-     {{"<INTR>"}, "", "a^M"}},
+     {{"<INTR>"}, "", "^M"}},
 
     // Echo off.
     {"echo off: editing works, nothing echoed",
@@ -551,14 +555,40 @@ TEST(LineEditor, Table) {
   }
 }
 
-// Bytes may arrive in any pieces: a byte at a time, or a few.
+// A flushing signal key or a stop key acts on the echo of the bytes that
+// arrived with it.
+bool arrival_matters(const Settings& s, const std::string& typed) {
+  for (const char ch : typed) {
+    const auto c = static_cast<unsigned char>(s.istrip ? ch & 0x7f : ch);
+    if (s.isig && !s.noflsh && (c == s.intr || c == s.quit || c == s.susp)) return true;
+    if (s.ixon && c == s.stop) return true;
+  }
+  return false;
+}
+
+// Otherwise bytes may arrive in any pieces: a byte at a time, or a few.
 TEST(LineEditor, PiecesGiveTheSameAsAllAtOnce) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Settings settings;
     c.tweak(settings);
+    if (arrival_matters(settings, c.typed)) continue;
     EXPECT_EQ(run(settings, c.column, c.typed, 1), c.want);
     EXPECT_EQ(run(settings, c.column, c.typed, 3), c.want);
+  }
+}
+
+// Typed in separate pieces, the echo before a signal or stop key is out
+// already.
+TEST(LineEditor, EchoSentBeforeTheKeyArrivedStays) {
+  const Case pieces[] = {
+      {"intr", defaults, 0, "ab\x03", {{"<INTR>"}, "", "ab^C"}},
+      {"stop", defaults, 0, "a\x13" "b", {{}, "ab", "a"}},
+      {"stop, then a signal key", defaults, 0, "a\x13" "b\x1a", {{"<SUSP>"}, "", "a^Z"}},
+  };
+  for (const Case& c : pieces) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(Settings{}, c.column, c.typed, 1), c.want);
   }
 }
 
@@ -587,7 +617,7 @@ TEST(LineEditor, FeedStopsRightAfterTheLineEnd) {
   EXPECT_EQ(r.used, 1u);
   EXPECT_EQ(r.event, Event::kNone);
   EXPECT_EQ(editor.line(), "e");
-  EXPECT_EQ(echo, "ab\ncd^Ce");
+  EXPECT_EQ(echo, "ab\n^Ce");  // "cd" arrived with the key that dropped it
 }
 
 TEST(LineEditor, LinesNotTakenWaitInOrderUntilASignalFlushesThem) {

@@ -25,6 +25,14 @@ class PtySession {
     int output = kTerminal;
     // The environment's changes: NAME=value sets, a bare NAME unsets.
     std::vector<std::string> environment;
+    // Changes the terminal's modes before the program starts, if set.
+    void (*modes)(termios&) = nullptr;
+    // With own_session: the program runs as a shell runs a job, in a
+    // process group of its own in the foreground of the terminal's session,
+    // so that the terminal's own suspend key really stops it. The session
+    // leader left in between stops when the program stops, ends as the
+    // program ends, and on a continue (SIGCONT to pid()) continues it.
+    bool job_control = false;
   };
   static constexpr int kTerminal = -1;
   static constexpr int kClosed = -2;

@@ -275,8 +275,8 @@ bool Core::edit_line(std::string& line) {
       case line::Event::kInterrupt:
       case line::Event::kQuit:
       case line::Event::kSuspend: {
-        // The terminal drops what was typed after a signal key, unless told not to.
-        if (!settings.noflsh) typed_.clear();
+        // The editor has dropped the line, unless noflsh; what was typed
+        // after the key stays, as in the terminal.
         const auto key = result.event == line::Event::kInterrupt ? SignalKey::kInterrupt
                          : result.event == line::Event::kQuit    ? SignalKey::kQuit
                                                                  : SignalKey::kSuspend;

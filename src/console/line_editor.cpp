@@ -14,8 +14,10 @@
 // - with echoprt, erase echoes "\\", then each character erased, and "/"
 //   once the line is empty or before the next character echoed (not before a
 //   line end); each continuation byte echoed takes a column back;
-// - a signal key restarts stopped output; unless noflsh, the echo held is
-//   dropped with the line.
+// - the echo of the bytes that arrive together goes out once all are taken
+//   (or at the start key): a stop key among them holds it all, and a signal
+//   key that flushes drops it, with the line (not the bytes after the key);
+// - a signal key restarts stopped output.
 // Settings only the BSDs and macOS have: a second erase key (erase2), the
 // status key and the BSDs' word erase (blank-delimited, or altwerase). The
 // delayed-suspend key is an ordinary character of the line here: it takes
@@ -68,6 +70,8 @@ Editor::Result Editor::feed(std::string_view typed, std::string& echo) {
     result.event = take(static_cast<unsigned char>(typed[result.used]));
     ++result.used;
   }
+  // The bytes given arrived together: their echo goes out now, unless output is stopped.
+  if (!stopped_) release_echo();
   echo_ = nullptr;
   return result;
 }
@@ -87,8 +91,12 @@ void Editor::restart_output(std::string& echo) {
 
 void Editor::start_output() {
   stopped_ = false;
-  echo_->append(held_);
-  held_.clear();
+  release_echo();
+}
+
+void Editor::release_echo() {
+  echo_->append(unsent_);
+  unsent_.clear();
 }
 
 // One typed byte: what it means before CR and NL are mapped.
@@ -159,19 +167,16 @@ Event Editor::take_mapped(unsigned char c) {
 
 Event Editor::signal(unsigned char c, Event event) {
   // The terminal flushes its input (the line typed so far and any line not
-  // yet read) and the echo it holds, then restarts output.
+  // yet read) and every echo not yet sent, then restarts output. What is
+  // typed after the key is kept.
   if (!settings_.noflsh) {
     line_.clear();
     runs_.clear();
     finished_.clear();
-    held_.clear();
+    unsent_.clear();
     erasing_ = false;
   }
-  if (settings_.ixon) {
-    stopped_ = false;
-    echo_->append(held_);
-    held_.clear();
-  }
+  if (settings_.ixon) stopped_ = false;
   if (settings_.echo) echo_char(c);
   return event;
 }
@@ -404,9 +409,9 @@ void Editor::echo_char(unsigned char c) {
   }
 }
 
-// One byte of echo, and where it leaves the cursor. Held while output is stopped.
+// One byte of echo, and where it leaves the cursor.
 void Editor::emit(unsigned char c) {
-  (stopped_ ? held_ : *echo_).push_back(static_cast<char>(c));
+  unsent_.push_back(static_cast<char>(c));
   switch (c) {
     case kNl:
     case kCr: column_ = canon_column_ = 0; break;

@@ -80,8 +80,11 @@ class Editor {
   // Takes bytes from the front of `typed` until a line ends, a signal key
   // comes, or the bytes run out, and appends to `echo` exactly what the
   // terminal would have echoed (as text written with output processing on:
-  // "\n" for a new line; "\b \b" to rub out a column). A byte may come in any
-  // later call: feeding byte by byte gives what one call with all gives.
+  // "\n" for a new line; "\b \b" to rub out a column). The bytes of one call
+  // are taken as bytes that arrived together: the terminal sends their echo
+  // once it has taken them all, so a flushing signal key drops the echo of
+  // those before it, and a stop key holds it. Otherwise a byte may come in
+  // any later call with the same result.
   Result feed(std::string_view typed, std::string& echo);
 
   // The finished line as a read() in canonical mode returns it: with its
@@ -109,6 +112,7 @@ class Editor {
   Event end_line(unsigned char terminator);
   Event end_of_file();
   void start_output();
+  void release_echo();
   void put(unsigned char c);
   void start_literal();
   void reprint(unsigned char c);
@@ -148,7 +152,7 @@ class Editor {
   std::string line_;
   std::vector<Run> runs_;  // runs_[i]: the run before line_[i]
   std::deque<std::string> finished_;
-  std::string held_;             // echo held while output is stopped
+  std::string unsent_;           // echo not yet sent: of this call's bytes, or held
   std::string* echo_ = nullptr;  // the caller's echo, during feed() only
 };
 
