@@ -211,7 +211,7 @@ TEST_F(Core, SignalKeyTypedAheadTakesEffect) {
   EXPECT_EQ(line(), "kept\n");
   ASSERT_EQ(console.raised.size(), 1u);
   EXPECT_EQ(console.raised[0], console::SignalKey::kInterrupt);
-  EXPECT_EQ(console.writes, (Writes{"^C", "kept\n"}));
+  EXPECT_EQ(console.writes, (Writes{"^Ckept\n"}));  // echoed before the signal
 }
 
 // A control character echoed as it is takes no column on the terminal, so

@@ -136,13 +136,11 @@ struct Side {
     return o;
   }
 
-  // Draws what arrives until the program is silent for `quiet_ms`.
-  void settle(int quiet_ms = 60) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      const std::string got = pty.read_for(quiet_ms);
-      screen.feed(got);
-      if (got.empty() || Clock::now() > deadline) return;
+  // Draws what arrives until the screen shows `text`, or time is up.
+  void settle_until_shows(const std::string& text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (screen.text().find(text) == std::string::npos && Clock::now() < deadline) {
+      screen.feed(pty.read_for(10));
     }
   }
 
@@ -167,8 +165,14 @@ struct Side {
     }
   }
 
+  // Looks for the program's end or stop, for up to `ms`, while none is known.
+  void poll(int ms) {
+    if (status == -1) status = pty.wait(ms, true);
+  }
+
   PtySession pty;
   ScreenModel screen{kRows, kCols};
+  int status = -1;  // waitpid's status once the program ended or stopped
 };
 
 std::string shown(const ScreenModel& s) {
@@ -203,13 +207,42 @@ class TempFile {
   std::string path_;
 };
 
+// What the game's screen must be: the reader's, and once the reader has
+// read its word, the verdict for that word after it.
+ScreenModel wanted(const Side& reader, const TempFile& word_file) {
+  ScreenModel want = reader.screen;
+  if (reader.status != -1 && WIFEXITED(reader.status)) {
+    want.feed(onlcr(magic::verdict(word_file.contents())));
+  }
+  return want;
+}
+
+// Draws both screens until the game's is what the reader's calls for (or
+// time is up), then what else comes soon after. The reader's state is
+// followed meanwhile: the terminal's signals reach it at once.
+void converge(Side& reader, Side& game, const TempFile& word_file) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  bool settled = false;
+  while (Clock::now() < deadline) {
+    reader.screen.feed(reader.pty.read_for(10));
+    game.screen.feed(game.pty.read_for(10));
+    reader.poll(0);
+    const bool same = Side::same(game.screen, wanted(reader, word_file));
+    if (same && settled) break;
+    settled = same;  // the same twice in a row
+  }
+  reader.screen.feed(reader.pty.read_for(20));
+  game.screen.feed(game.pty.read_for(20));
+  reader.poll(0);
+}
+
 // Runs one sequence under one setting; every difference is a failure.
 void run(const Sequence& sequence, const Setting& setting) {
   TempFile word_file;
   Side reader(LINE_READER_EXE, setting, word_file.path());
   Side game(game_program(), setting, "");
-  reader.settle();
-  game.settle();
+  reader.settle_until_shows("spell:");
+  game.settle_until_shows("Pease enter a number");
   game.pty.type("2");
   game.settle_to(reader.screen);
   ASSERT_EQ(shown(game.screen), shown(reader.screen)) << "the prompt";
@@ -224,37 +257,38 @@ void run(const Sequence& sequence, const Setting& setting) {
     SCOPED_TRACE("after burst " + std::to_string(b + 1));
     reader.pty.type(keys);
     game.pty.type(keys);
-    reader.settle();
-    const int reader_status = reader.pty.wait(100, true);
-
-    if (reader_status != -1 && WIFEXITED(reader_status)) {
-      // The word is read: the game's screen is the reader's and the verdict.
-      ASSERT_EQ(WEXITSTATUS(reader_status), 0);
-      ScreenModel want = reader.screen;
-      want.feed(onlcr(magic::verdict(word_file.contents())));
-      game.settle_to(want);
-      EXPECT_EQ(shown(game.screen), shown(want));
-      EXPECT_EQ(b + 1, sequence.bursts.size()) << "the word was read before the last burst";
-      return;
+    converge(reader, game, word_file);
+    // The word is read at the latest with the last burst; a game that ended
+    // or stopped where the reader seems not to have: look again, longer.
+    const bool last = b + 1 == sequence.bursts.size();
+    game.poll(0);
+    if (last || game.status != -1) {
+      reader.poll(5000);
+      converge(reader, game, word_file);
     }
-    game.settle_to(reader.screen);
-    EXPECT_EQ(shown(game.screen), shown(reader.screen));
-    if (reader_status == -1) {
-      EXPECT_EQ(status_name(game.pty.wait(0, true)), "running");
+    EXPECT_EQ(shown(game.screen), shown(wanted(reader, word_file)));
+
+    if (reader.status == -1) {
+      EXPECT_EQ(status_name(game.status), "running");
       continue;
     }
-    const int game_status = game.pty.wait(5000, true);
-    EXPECT_EQ(status_name(game_status), status_name(reader_status));
-    if (!WIFSTOPPED(reader_status) || !WIFSTOPPED(game_status)) return;
+    if (WIFEXITED(reader.status)) {
+      EXPECT_EQ(WEXITSTATUS(reader.status), 0);
+      EXPECT_TRUE(last) << "the word was read before the last burst";
+      return;
+    }
+    game.poll(5000);
+    EXPECT_EQ(status_name(game.status), status_name(reader.status));
+    if (!WIFSTOPPED(reader.status) || !WIFSTOPPED(game.status)) return;
     // Both stopped: continued, the game draws its screen again.
+    reader.status = game.status = -1;
     kill(reader.pty.pid(), SIGCONT);
     kill(game.pty.pid(), SIGCONT);
-    reader.settle();
-    game.settle_to(reader.screen);
+    converge(reader, game, word_file);
     EXPECT_EQ(shown(game.screen), shown(reader.screen)) << "continued";
     game.await_raw_modes();
   }
-  ADD_FAILURE() << "no word was read: reader " << status_name(reader.pty.wait(0, true));
+  ADD_FAILURE() << "no word was read: reader " << status_name(reader.status);
 }
 
 TEST(KernelLineMode, GameReadsAWordAsTheTerminalDoes) {

@@ -82,6 +82,7 @@ Outcome run(const Settings& settings, int column, const std::string& typed, std:
       EXPECT_EQ(editor.take_line(), "");
     }
   }
+  editor.feed({}, o.echo);  // what the last call's signal key held
   o.rest = editor.line();
   return o;
 }

@@ -1,11 +1,24 @@
 #include "core.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace console {
 namespace {
 
 constexpr const char* kNoTerminal = "no terminal to read keys from";
+
+// The signal a key of the word read raises, if it is one.
+std::optional<SignalKey> signal_key(line::Event event) {
+  switch (event) {
+    case line::Event::kInterrupt: return SignalKey::kInterrupt;
+    case line::Event::kQuit: return SignalKey::kQuit;
+    case line::Event::kSuspend: return SignalKey::kSuspend;
+    case line::Event::kStatus: return SignalKey::kStatus;
+    default: return std::nullopt;
+  }
+}
 
 // A console mode for the length of a scope: the previous modes come back
 // exactly once, by leave() or at the end of the scope.
@@ -255,36 +268,33 @@ bool Core::edit_line(std::string& line) {
   const line::Settings settings = platform_.line_settings();
   line::Editor editor(settings, screen_.column(settings.iutf8));
   for (;;) {
+    // What has arrived is taken whole before a signal key in it takes
+    // effect: the terminal, too, takes all it received, and echoes it,
+    // whatever becomes of the program.
     std::string echo;
-    const auto result = editor.feed(typed_.pending(), echo);
-    typed_.drop(result.used);
+    std::vector<SignalKey> signals;
+    line::Editor::Result result{};
+    for (;;) {
+      result = editor.feed(typed_.pending(), echo);
+      typed_.drop(result.used);
+      const auto key = signal_key(result.event);
+      if (!key) break;
+      signals.push_back(*key);
+    }
     // Output stopped by the stop key cannot hold the game's own screen: the
     // end of the read restarts it.
     if (result.event == line::Event::kLine || result.event == line::Event::kEndOfInput) {
       editor.restart_output(echo);
     }
     if (!show_echo(echo)) return false;  // no one sees the typing
-    switch (result.event) {
-      case line::Event::kLine:
-        unread_ = editor.take_line();
-        dsusp_ = settings.isig && settings.dsusp > 0 ? settings.dsusp : -1;
-        if (read_unread(line)) return true;
-        break;
-      case line::Event::kEndOfInput: return false;
-      case line::Event::kStatus: platform_.raise(SignalKey::kStatus); continue;
-      case line::Event::kInterrupt:
-      case line::Event::kQuit:
-      case line::Event::kSuspend: {
-        // The editor has dropped the line, unless noflsh; what was typed
-        // after the key stays, as in the terminal.
-        const auto key = result.event == line::Event::kInterrupt ? SignalKey::kInterrupt
-                         : result.event == line::Event::kQuit    ? SignalKey::kQuit
-                                                                 : SignalKey::kSuspend;
-        platform_.raise(key);
-        continue;
-      }
-      case line::Event::kNone: break;
+    for (const SignalKey key : signals) platform_.raise(key);
+    if (result.event == line::Event::kLine) {
+      unread_ = editor.take_line();
+      dsusp_ = settings.isig && settings.dsusp > 0 ? settings.dsusp : -1;
+      if (read_unread(line)) return true;
+      continue;
     }
+    if (result.event == line::Event::kEndOfInput) return false;
     if (read_more(-1) != Got::kInput) return false;
   }
 }

@@ -16,7 +16,8 @@
 //   line end); each continuation byte echoed takes a column back;
 // - the echo of the bytes that arrive together goes out once all are taken
 //   (or at the start key): a stop key among them holds it all, and a signal
-//   key that flushes drops it, with the line (not the bytes after the key);
+//   key that flushes drops it all, with the line (but not the bytes after
+//   the key, which are taken and echoed as ever);
 // - a signal key restarts stopped output.
 // Settings only the BSDs and macOS have: a second erase key (erase2), the
 // status key and the BSDs' word erase (blank-delimited, or altwerase). The
@@ -58,6 +59,11 @@ unsigned char lower(unsigned char c) {
   return upper ? static_cast<unsigned char>(c + 0x20) : c;
 }
 
+bool is_signal(Event event) {
+  return event == Event::kInterrupt || event == Event::kQuit || event == Event::kSuspend ||
+         event == Event::kStatus;
+}
+
 }  // namespace
 
 Editor::Editor(const Settings& settings, int start_column)
@@ -70,8 +76,10 @@ Editor::Result Editor::feed(std::string_view typed, std::string& echo) {
     result.event = take(static_cast<unsigned char>(typed[result.used]));
     ++result.used;
   }
-  // The bytes given arrived together: their echo goes out now, unless output is stopped.
-  if (!stopped_) release_echo();
+  // The bytes given arrived together: their echo goes out now, unless output
+  // is stopped, or a signal key came: the rest of what arrived with it comes
+  // in the next call, and the echo goes out after it.
+  if (!stopped_ && !is_signal(result.event)) release_echo();
   echo_ = nullptr;
   return result;
 }

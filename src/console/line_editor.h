@@ -83,8 +83,10 @@ class Editor {
   // "\n" for a new line; "\b \b" to rub out a column). The bytes of one call
   // are taken as bytes that arrived together: the terminal sends their echo
   // once it has taken them all, so a flushing signal key drops the echo of
-  // those before it, and a stop key holds it. Otherwise a byte may come in
-  // any later call with the same result.
+  // those before it, and a stop key holds it. After a signal key the caller
+  // gives the rest of what arrived with it in the next call (with no bytes
+  // when none are left), and the echo goes out at the end of that call.
+  // Otherwise a byte may come in any later call with the same result.
   Result feed(std::string_view typed, std::string& echo);
 
   // The finished line as a read() in canonical mode returns it: with its
