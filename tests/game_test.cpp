@@ -1,6 +1,9 @@
 // The whole game in a real pseudo-terminal: keys typed, exact bytes read back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <string>
@@ -110,6 +113,59 @@ TEST_F(Game, CtrlCWhileTypingAWordEndsTheGame) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   expect_modes_as_before();
+}
+
+// The signal and flow-control keys are the word read's to act on: Ctrl+V
+// quotes them.
+TEST_F(Game, CtrlVQuotesSignalAndFlowControlKeysInTheWordRead) {
+  press("2", kClear + kPrompt);
+  press("A\x16\x03" "a\r", "A^\b^Ca\r\n" + magic_line("A\x03" "a"));
+  back_to_menu();
+  press("2", kClear + kPrompt);
+  pty.type("A\x16\x13");
+  expect("A^\b^S");
+  press("a\x11\r", "a\r\n" + magic_line("A\x13" "a"));
+  back_to_menu();
+  quit();
+}
+
+// A plain Ctrl+Z in the word read is echoed and drops the line typed so far,
+// and stops the game, run as a shell runs a job.
+TEST(GameAsAJob, CtrlZInTheWordReadIsEchoedAndDropsTheLine) {
+  PtySession::Options job;
+  job.job_control = true;
+  GameSession game(job);
+  game.press("2", kClear + kPrompt);
+  game.press("Ab", "Ab");
+  game.press("\x1a", "^Z");
+  const int status = game.pty.wait(5000, true);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  kill(game.pty.pid(), SIGCONT);
+  game.expect(kClear + kPrompt + "Ab^Z");
+  for (int i = 0; i < 5000 && (game.pty.modes().c_lflag & ICANON) != 0; ++i) usleep(1000);
+  game.press("Aba\r", "Aba\r\n" + magic_line("Aba"));
+  game.back_to_menu();
+  game.quit();
+}
+
+// Settings of the terminal the word read follows as its line mode does.
+TEST(GameUnderSettings, EchoprtAndIuclc) {
+  PtySession::Options echoprt;
+  echoprt.modes = [](termios& t) { t.c_lflag |= ECHOPRT; };
+  GameSession printing(echoprt);
+  printing.press("2", kClear + kPrompt);
+  printing.press("Abx\x7f\x7f" "ba\r", "Abx\\xb/ba\r\n" + magic_line("Aba"));
+  printing.back_to_menu();
+  printing.quit();
+#ifdef IUCLC
+  PtySession::Options iuclc;
+  iuclc.modes = [](termios& t) { t.c_iflag |= IUCLC; };
+  GameSession lower(iuclc);
+  lower.press("2", kClear + kPrompt);
+  lower.press("ABA\r", "aba\r\n" + kLowerFirst);
+  lower.back_to_menu();
+  lower.quit();
+#endif
 }
 
 TEST(GameWithoutTerminal, ShowsTheMenuThenSaysWhyAndEnds) {
