@@ -93,8 +93,8 @@ int main() {
   const char* under_test = std::getenv("ZARVENHOLD_UNDER_TEST");
   const std::string game =
       under_test != nullptr && *under_test != '\0' ? under_test : ZARVENHOLD_EXE;
-  std::printf("%-30s %5s %9s %13s %13s %12s %8s\n", "case", "size", "units", "game CPU",
-              "wall", "CPU/unit", "vs 1x");
+  std::printf("%-30s %5s %9s %13s %13s %12s %8s\n", "case", "size", "units", "game CPU", "wall",
+              "CPU/unit", "vs 1x");
   double base = 0;
   for (const int scale : {1, 10, 100}) {
     // A magic word of 3,000 characters and more (odd), then the pairs.

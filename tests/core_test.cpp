@@ -230,8 +230,13 @@ TEST_F(Core, ColumnAfterALineEndedByEndOfFile) {
 // restarts output, since the game cannot hold its own screen.
 TEST_F(Core, StopKeyHoldsTheEchoUntilTheStartKeyOrTheLineEnd) {
   console.type("a");
-  console.type("\x13" "b");
-  console.type("c\x11" "d\x13" "e\r");
+  console.type(
+      "\x13"
+      "b");
+  console.type(
+      "c\x11"
+      "d\x13"
+      "e\r");
   EXPECT_EQ(line(), "abcde\n");
   EXPECT_EQ(console.writes, (Writes{"a", "bcde\n"}));
 }
@@ -239,14 +244,18 @@ TEST_F(Core, StopKeyHoldsTheEchoUntilTheStartKeyOrTheLineEnd) {
 TEST_F(Core, StatusAndDelayedSuspendKeysRaiseTheirSignals) {
   console.settings.status = 0x14;
   console.settings.dsusp = 0x19;
-  console.type("\x14" "ab\x19" "cd\r\x19" "e\r");
+  console.type(
+      "\x14"
+      "ab\x19"
+      "cd\r\x19"
+      "e\r");
   EXPECT_EQ(line(), "ab");  // a read ends at the delayed suspend
   EXPECT_TRUE(console.script_done());
   EXPECT_EQ(line(), "cd\n");
   EXPECT_EQ(line(), "e\n");
   EXPECT_EQ(console.raised, (std::vector<console::SignalKey>{console::SignalKey::kStatus,
-                                                           console::SignalKey::kSuspend,
-                                                           console::SignalKey::kSuspend}));
+                                                             console::SignalKey::kSuspend,
+                                                             console::SignalKey::kSuspend}));
 }
 
 TEST_F(Core, EndOfInputIsNoLine) {

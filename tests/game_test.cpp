@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <string>
 
@@ -119,12 +118,12 @@ TEST_F(Game, CtrlCWhileTypingAWordEndsTheGame) {
 // quotes them.
 TEST_F(Game, CtrlVQuotesSignalAndFlowControlKeysInTheWordRead) {
   press("2", kClear + kPrompt);
-  press("A\x16\x03" "a\r", "A^\b^Ca\r\n" + magic_line("A\x03" "a"));
+  press("A\026\003a\r", "A^\b^Ca\r\n" + magic_line("A\003a"));
   back_to_menu();
   press("2", kClear + kPrompt);
-  pty.type("A\x16\x13");
+  pty.type("A\026\023");
   expect("A^\b^S");
-  press("a\x11\r", "a\r\n" + magic_line("A\x13" "a"));
+  press("a\021\r", "a\r\n" + magic_line("A\023a"));
   back_to_menu();
   quit();
 }
@@ -154,7 +153,10 @@ TEST(GameUnderSettings, EchoprtAndIuclc) {
   echoprt.modes = [](termios& t) { t.c_lflag |= ECHOPRT; };
   GameSession printing(echoprt);
   printing.press("2", kClear + kPrompt);
-  printing.press("Abx\x7f\x7f" "ba\r", "Abx\\xb/ba\r\n" + magic_line("Aba"));
+  printing.press(
+      "Abx\x7f\x7f"
+      "ba\r",
+      "Abx\\xb/ba\r\n" + magic_line("Aba"));
   printing.back_to_menu();
   printing.quit();
 #ifdef IUCLC

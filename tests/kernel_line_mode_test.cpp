@@ -110,7 +110,10 @@ std::vector<Sequence> sequences() {
       {"Ctrl+D mid-line", {"Ab", "\x04", "\t", "\x7f", "a\r"}},
       {"Ctrl+D after a control key", {"\x01\x04", "\t\x7f", "Aba\r"}},
       {"Ctrl+D at the start", {"\x04"}},
-      {"reprint", {"Ab\x01" "c", "\x12", "\x7f\x7f", "a\r"}},
+      {"reprint",
+       {"Ab\x01"
+        "c",
+        "\x12", "\x7f\x7f", "a\r"}},
       {"blank lines", {"\r", "  \r\r", "Aba\r"}},
       {"Ctrl+Z", {"Ab", "\x1a", "Ab", "a\r"}},
       {"Ctrl+C", {"Ab", "\x03"}},
@@ -293,16 +296,24 @@ void run(const Sequence& sequence, const Setting& setting) {
 
 TEST(KernelLineMode, GameReadsAWordAsTheTerminalDoes) {
   const auto all = sequences();
+  const testing::TestResult& result =
+      *testing::UnitTest::GetInstance()->current_test_info()->result();
   int runs = 0;
+  int differ = 0;
   for (const Setting& setting : kSettings) {
     for (const Sequence& sequence : all) {
       SCOPED_TRACE(std::string(sequence.name) + " under " + setting.name);
+      const int failures = result.total_part_count();
       run(sequence, setting);
       ++runs;
+      if (result.total_part_count() != failures) {
+        ++differ;
+        std::printf("differs: %s under %s\n", sequence.name, setting.name);
+      }
     }
   }
-  std::printf("%d sequences in %zu settings: %d runs\n", static_cast<int>(all.size()),
-              std::size(kSettings), runs);
+  std::printf("%d sequences in %zu settings: %d runs, %d differ\n", static_cast<int>(all.size()),
+              std::size(kSettings), runs, differ);
 }
 
 }  // namespace

@@ -170,33 +170,47 @@ const Case kCases[] = {
     {"a stop key holds the echo of what arrived with it",
      defaults,
      0,
-     "a\x13\x13" "b\t",
+     "a\x13\x13"
+     "b\t",
      {{}, "ab\t", ""}},
     {"ixany: any key restarts output, the start key is still dropped",
      [](Settings& s) { s.ixany = true; },
      0,
-     "a\x13" "b\x13\x11" "c",
+     "a\x13"
+     "b\x13\x11"
+     "c",
      {{}, "abc", "abc"}},
     {"a signal key drops the echo held with the line, and restarts output",
      defaults,
      0,
-     "a\x13" "b\x03" "c",
+     "a\x13"
+     "b\x03"
+     "c",
      {{"<INTR>"}, "c", "^Cc"}},
     {"with noflsh a signal key restarts output with the echo held",
      [](Settings& s) { s.noflsh = true; },
      0,
-     "a\x13" "b\x1a",
+     "a\x13"
+     "b\x1a",
      {{"<SUSP>"}, "ab", "ab^Z"}},
     {"lnext quotes the stop key: output goes on",
      defaults,
      0,
-     "A\x16\x13" "a\x11\r",
-     {{"A\x13" "a\n"}, "", "A^\b^Sa\n"}},
+     "A\x16\x13"
+     "a\x11\r",
+     {{"A\x13"
+       "a\n"},
+      "",
+      "A^\b^Sa\n"}},
     {"lnext quotes the signal keys",
      defaults,
      0,
-     "A\x16\x03\x16\x1c\x16\x1a" "a\r",
-     {{"A\x03\x1c\x1a" "a\n"}, "", "A^\b^C^\b^\\^\b^Za\n"}},
+     "A\x16\x03\x16\x1c\x16\x1a"
+     "a\r",
+     {{"A\x03\x1c\x1a"
+       "a\n"},
+      "",
+      "A^\b^C^\b^\\^\b^Za\n"}},
     {"no ixon: start and stop are ordinary",
      [](Settings& s) { s.ixon = false; },
      0,
@@ -302,7 +316,8 @@ const Case kCases[] = {
     {"echoprt: the / comes before the next character, not before a line end",
      [](Settings& s) { s.echoprt = true; },
      0,
-     "abc\x7f\x7f" "d\x7f\n",
+     "abc\x7f\x7f"
+     "d\x7f\n",
      {{"a\n"}, "", "abc\\cb/d\\d\n"}},
     {"echoprt: a line end does not close, the next character does",
      [](Settings& s) { s.echoprt = true; },
@@ -317,7 +332,8 @@ const Case kCases[] = {
     {"echoprt: word erase and kill",
      [](Settings& s) { s.echoprt = true; },
      0,
-     "a bc\x17" "d\x15",
+     "a bc\x17"
+     "d\x15",
      {{}, "", "a bc\\cb/d\\d a/"}},
     {"echoprt without echoe",
      [](Settings& s) { s.echoprt = true, s.echoe = false; },
@@ -509,7 +525,8 @@ const Case kCases[] = {
     {"status: the signal, no echo, the line kept",
      [](Settings& s) { s.status = 0x14; },
      0,
-     "a\x14" "b\n",
+     "a\x14"
+     "b\n",
      {{"<STATUS>", "ab\n"}, "", "ab\n"}},
     {"status needs iexten",
      [](Settings& s) { s.status = 0x14, s.iexten = false; },
@@ -584,8 +601,18 @@ TEST(LineEditor, PiecesGiveTheSameAsAllAtOnce) {
 TEST(LineEditor, EchoSentBeforeTheKeyArrivedStays) {
   const Case pieces[] = {
       {"intr", defaults, 0, "ab\x03", {{"<INTR>"}, "", "ab^C"}},
-      {"stop", defaults, 0, "a\x13" "b", {{}, "ab", "a"}},
-      {"stop, then a signal key", defaults, 0, "a\x13" "b\x1a", {{"<SUSP>"}, "", "a^Z"}},
+      {"stop",
+       defaults,
+       0,
+       "a\x13"
+       "b",
+       {{}, "ab", "a"}},
+      {"stop, then a signal key",
+       defaults,
+       0,
+       "a\x13"
+       "b\x1a",
+       {{"<SUSP>"}, "", "a^Z"}},
   };
   for (const Case& c : pieces) {
     SCOPED_TRACE(c.name);

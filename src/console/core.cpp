@@ -77,7 +77,8 @@ int Screen::column(bool utf8) const {
   // The text after the last line end: found from the end, without copying
   // the screen, so that the cost is the last line's length only.
   const bool clear_pending = screen_start_ != std::string::npos;
-  const std::string_view pending = std::string_view(pending_).substr(clear_pending ? screen_start_ : 0);
+  const std::string_view pending =
+      std::string_view(pending_).substr(clear_pending ? screen_start_ : 0);
   const std::string_view shown = clear_pending ? std::string_view() : std::string_view(shown_);
   auto after_line_end = [](std::string_view text) {
     const std::size_t end = text.find_last_of("\r\n");
@@ -232,8 +233,7 @@ bool Core::read_line(std::string& line) {
 // the read there, unless it came first; the rest is for the next read.
 bool Core::read_unread(std::string& line) {
   while (!unread_.empty()) {
-    const std::size_t at =
-        dsusp_ < 0 ? std::string::npos : unread_.find(static_cast<char>(dsusp_));
+    const std::size_t at = dsusp_ < 0 ? std::string::npos : unread_.find(static_cast<char>(dsusp_));
     if (at == std::string::npos) {
       line = std::exchange(unread_, std::string());
       return true;
