@@ -1,7 +1,6 @@
 // The whole game in a real pseudo-terminal: keys typed, exact bytes read back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -118,9 +117,11 @@ TEST_F(Game, CtrlCWhileTypingAWordEndsTheGame) {
 // quotes them.
 TEST_F(Game, CtrlVQuotesSignalAndFlowControlKeysInTheWordRead) {
   press("2", kClear + kPrompt);
+  await_word_read();
   press("A\026\003a\r", "A^\b^Ca\r\n" + magic_line("A\003a"));
   back_to_menu();
   press("2", kClear + kPrompt);
+  await_word_read();
   pty.type("A\026\023");
   expect("A^\b^S");
   press("a\021\r", "a\r\n" + magic_line("A\023a"));
@@ -135,13 +136,14 @@ TEST(GameAsAJob, CtrlZInTheWordReadIsEchoedAndDropsTheLine) {
   job.job_control = true;
   GameSession game(job);
   game.press("2", kClear + kPrompt);
+  game.await_word_read();
   game.press("Ab", "Ab");
   game.press("\x1a", "^Z");
   const int status = game.pty.wait(5000, true);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   kill(game.pty.pid(), SIGCONT);
   game.expect(kClear + kPrompt + "Ab^Z");
-  for (int i = 0; i < 5000 && (game.pty.modes().c_lflag & ICANON) != 0; ++i) usleep(1000);
+  game.await_word_read();
   game.press("Aba\r", "Aba\r\n" + magic_line("Aba"));
   game.back_to_menu();
   game.quit();
@@ -153,6 +155,7 @@ TEST(GameUnderSettings, EchoprtAndIuclc) {
   echoprt.modes = [](termios& t) { t.c_lflag |= ECHOPRT; };
   GameSession printing(echoprt);
   printing.press("2", kClear + kPrompt);
+  printing.await_word_read();
   printing.press(
       "Abx\x7f\x7f"
       "ba\r",
@@ -164,6 +167,7 @@ TEST(GameUnderSettings, EchoprtAndIuclc) {
   iuclc.modes = [](termios& t) { t.c_iflag |= IUCLC; };
   GameSession lower(iuclc);
   lower.press("2", kClear + kPrompt);
+  lower.await_word_read();
   lower.press("ABA\r", "aba\r\n" + kLowerFirst);
   lower.back_to_menu();
   lower.quit();
