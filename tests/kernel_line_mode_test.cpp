@@ -73,6 +73,12 @@ const Setting kSettings[] = {
     {"erase ^H", [](termios& t) { sane(t), t.c_cc[VERASE] = '\b'; }},
     {"-iexten", [](termios& t) { sane(t), t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN); }},
     {"echoprt", [](termios& t) { sane(t), t.c_lflag |= ECHOPRT; }},
+    // And a few more the word read follows.
+    {"noflsh", [](termios& t) { sane(t), t.c_lflag |= NOFLSH; }},
+    {"ixany", [](termios& t) { sane(t), t.c_iflag |= IXANY; }},
+#ifdef IUCLC
+    {"iuclc", [](termios& t) { sane(t), t.c_iflag |= IUCLC; }},
+#endif
 };
 
 // ---- The sequences: bursts of keys, each typed in one write ----
