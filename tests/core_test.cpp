@@ -252,16 +252,61 @@ TEST_F(Core, ContinueWhileTypingDrawsThePromptAndTheTypedWord) {
   EXPECT_EQ(console.writes, (Writes{"<clear>prompt: ", "Ab", "<clear>prompt: Ab", "a\n"}));
 }
 
-TEST_F(Core, SignalKeyTypedAheadTakesEffectAndDropsTheRest) {
+// As in the terminal: the key drops the line before it, with the echo that
+// had not gone out, and keeps what follows it.
+TEST_F(Core, SignalKeyTypedAheadTakesEffect) {
   console.type(
       "2Ab\x03"
-      "dropped\r");
+      "kept\r");
   EXPECT_EQ(core.getch(), '2');
-  console.type("Aba\r");
-  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(line(), "kept\n");
   ASSERT_EQ(console.raised.size(), 1u);
   EXPECT_EQ(console.raised[0], console::SignalKey::kInterrupt);
-  EXPECT_EQ(console.writes, (Writes{"Ab^C", "Aba\n"}));
+  EXPECT_EQ(console.writes, (Writes{"^Ckept\n"}));  // echoed before the signal
+}
+
+// A control character echoed as it is takes no column on the terminal, so
+// the next line's tab is rubbed out from the prompt's own column.
+TEST_F(Core, ColumnAfterALineEndedByEndOfFile) {
+  console.settings.echoctl = false;
+  core.write("\n\tprompt: ");  // the line starts at column 16
+  console.type("\x01\x04");
+  EXPECT_EQ(line(), "\x01");
+  console.type("\t\x7f\r");
+  EXPECT_EQ(line(), "\n");
+  EXPECT_EQ(console.writes, (Writes{"\n\tprompt: ", "\x01", "\t\b\b\b\b\b\b\b\b\n"}));
+}
+
+// The stop key holds the echo until the start key; a line ended meanwhile
+// restarts output, since the game cannot hold its own screen.
+TEST_F(Core, StopKeyHoldsTheEchoUntilTheStartKeyOrTheLineEnd) {
+  console.type("a");
+  console.type(
+      "\x13"
+      "b");
+  console.type(
+      "c\x11"
+      "d\x13"
+      "e\r");
+  EXPECT_EQ(line(), "abcde\n");
+  EXPECT_EQ(console.writes, (Writes{"a", "bcde\n"}));
+}
+
+TEST_F(Core, StatusAndDelayedSuspendKeysRaiseTheirSignals) {
+  console.settings.status = 0x14;
+  console.settings.dsusp = 0x19;
+  console.type(
+      "\x14"
+      "ab\x19"
+      "cd\r\x19"
+      "e\r");
+  EXPECT_EQ(line(), "ab");  // a read ends at the delayed suspend
+  EXPECT_TRUE(console.script_done());
+  EXPECT_EQ(line(), "cd\n");
+  EXPECT_EQ(line(), "e\n");
+  EXPECT_EQ(console.raised, (std::vector<console::SignalKey>{console::SignalKey::kStatus,
+                                                             console::SignalKey::kSuspend,
+                                                             console::SignalKey::kSuspend}));
 }
 
 TEST_F(Core, EndOfInputIsNoLine) {
@@ -358,6 +403,21 @@ TEST(Screen, ColumnCountsFromTheLastLineEndWithTabStops) {
   screen.clear("<clear>");
   screen.add("x");
   EXPECT_EQ(screen.column(), 1);
+}
+
+// As the terminal's output processing counts: control characters written as
+// they are take no column, a carriage return goes to column 0, and UTF-8
+// continuation bytes count where the terminal does not know UTF-8.
+TEST(Screen, ColumnCountsAsTheTerminalDoes) {
+  console::Screen screen;
+  screen.add("\x1b[H\x1b[2J\n\tab\x01\x1b\x7f");
+  EXPECT_EQ(screen.column(), 10);
+  screen.delivered();
+  screen.add("xy\rz\xc3\xa9");
+  EXPECT_EQ(screen.column(), 2);
+  EXPECT_EQ(screen.column(false), 3);
+  screen.add("\x1b[1m");  // no escape sequence is known: only the ESC takes no column
+  EXPECT_EQ(screen.column(), 5);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -110,6 +111,67 @@ TEST_F(Game, CtrlCWhileTypingAWordEndsTheGame) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   expect_modes_as_before();
+}
+
+// The signal and flow-control keys are the word read's to act on: Ctrl+V
+// quotes them.
+TEST_F(Game, CtrlVQuotesSignalAndFlowControlKeysInTheWordRead) {
+  press("2", kClear + kPrompt);
+  await_word_read();
+  press("A\026\003a\r", "A^\b^Ca\r\n" + magic_line("A\003a"));
+  back_to_menu();
+  press("2", kClear + kPrompt);
+  await_word_read();
+  pty.type("A\026\023");
+  expect("A^\b^S");
+  press("a\021\r", "a\r\n" + magic_line("A\023a"));
+  back_to_menu();
+  quit();
+}
+
+// A plain Ctrl+Z in the word read is echoed and drops the line typed so far,
+// and stops the game, run as a shell runs a job.
+TEST(GameAsAJob, CtrlZInTheWordReadIsEchoedAndDropsTheLine) {
+  PtySession::Options job;
+  job.job_control = true;
+  GameSession game(job);
+  game.press("2", kClear + kPrompt);
+  game.await_word_read();
+  game.press("Ab", "Ab");
+  game.press("\x1a", "^Z");
+  const int status = game.pty.wait(5000, true);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  kill(game.pty.pid(), SIGCONT);
+  game.expect(kClear + kPrompt + "Ab^Z");
+  game.await_word_read();
+  game.press("Aba\r", "Aba\r\n" + magic_line("Aba"));
+  game.back_to_menu();
+  game.quit();
+}
+
+// Settings of the terminal the word read follows as its line mode does.
+TEST(GameUnderSettings, EchoprtAndIuclc) {
+  PtySession::Options echoprt;
+  echoprt.modes = [](termios& t) { t.c_lflag |= ECHOPRT; };
+  GameSession printing(echoprt);
+  printing.press("2", kClear + kPrompt);
+  printing.await_word_read();
+  printing.press(
+      "Abx\x7f\x7f"
+      "ba\r",
+      "Abx\\xb/ba\r\n" + magic_line("Aba"));
+  printing.back_to_menu();
+  printing.quit();
+#ifdef IUCLC
+  PtySession::Options iuclc;
+  iuclc.modes = [](termios& t) { t.c_iflag |= IUCLC; };
+  GameSession lower(iuclc);
+  lower.press("2", kClear + kPrompt);
+  lower.await_word_read();
+  lower.press("ABA\r", "aba\r\n" + kLowerFirst);
+  lower.back_to_menu();
+  lower.quit();
+#endif
 }
 
 TEST(GameWithoutTerminal, ShowsTheMenuThenSaysWhyAndEnds) {

@@ -15,7 +15,8 @@ using line::Settings;
 using namespace std::string_literals;
 
 // What a run of typed bytes gave: each finished line as take_line() hands it
-// over, and the other events as "<EOF>", "<INTR>", "<QUIT>", "<SUSP>".
+// over, and the other events as "<EOF>", "<INTR>", "<QUIT>", "<SUSP>",
+// "<STATUS>".
 struct Outcome {
   std::vector<std::string> taken;
   std::string rest;  // the line still in progress
@@ -53,12 +54,14 @@ std::string event_name(Event event) {
     case Event::kInterrupt: return "<INTR>";
     case Event::kQuit: return "<QUIT>";
     case Event::kSuspend: return "<SUSP>";
+    case Event::kStatus: return "<STATUS>";
     default: return "<?>";
   }
 }
 
 // Feeds `typed` to a new editor in pieces of `piece` bytes, as the caller
-// does: after an event the bytes not taken come again in the next call.
+// does: after an event the bytes not taken come again in the next call; a
+// finished line restarts stopped output.
 Outcome run(const Settings& settings, int column, const std::string& typed, std::size_t piece) {
   Editor editor(settings, column);
   Outcome o;
@@ -72,12 +75,14 @@ Outcome run(const Settings& settings, int column, const std::string& typed, std:
     if (r.event == Event::kNone) {
       EXPECT_EQ(r.used, given.size());
     } else if (r.event == Event::kLine) {
+      editor.restart_output(o.echo);
       o.taken.push_back(editor.take_line());
     } else {
       o.taken.push_back(event_name(r.event));
       EXPECT_EQ(editor.take_line(), "");
     }
   }
+  editor.feed({}, o.echo);  // what the last call's signal key held
   o.rest = editor.line();
   return o;
 }
@@ -148,13 +153,64 @@ const Case kCases[] = {
      [](Settings& s) { s.istrip = true; },
      0,
      "ab\xff\x83",
-     {{"<INTR>"}, "", "ab" + rub(1) + "^C"}},
+     {{"<INTR>"}, "", "^C"}},
     {"ixon drops start and stop",
      defaults,
      0,
      "a\x11\x13"
      "b\n",
      {{"ab\n"}, "", "ab\n"}},
+    {"stop holds the echo until start",
+     defaults,
+     0,
+     "a\x13"
+     "bc\x7f\x11"
+     "d",
+     {{}, "abd", "abc" + rub(1) + "d"}},
+    {"a stop key holds the echo of what arrived with it",
+     defaults,
+     0,
+     "a\x13\x13"
+     "b\t",
+     {{}, "ab\t", ""}},
+    {"ixany: any key restarts output, the start key is still dropped",
+     [](Settings& s) { s.ixany = true; },
+     0,
+     "a\x13"
+     "b\x13\x11"
+     "c",
+     {{}, "abc", "abc"}},
+    {"a signal key drops the echo held with the line, and restarts output",
+     defaults,
+     0,
+     "a\x13"
+     "b\x03"
+     "c",
+     {{"<INTR>"}, "c", "^Cc"}},
+    {"with noflsh a signal key restarts output with the echo held",
+     [](Settings& s) { s.noflsh = true; },
+     0,
+     "a\x13"
+     "b\x1a",
+     {{"<SUSP>"}, "ab", "ab^Z"}},
+    {"lnext quotes the stop key: output goes on",
+     defaults,
+     0,
+     "A\x16\x13"
+     "a\x11\r",
+     {{"A\x13"
+       "a\n"},
+      "",
+      "A^\b^Sa\n"}},
+    {"lnext quotes the signal keys",
+     defaults,
+     0,
+     "A\x16\x03\x16\x1c\x16\x1a"
+     "a\r",
+     {{"A\x03\x1c\x1a"
+       "a\n"},
+      "",
+      "A^\b^C^\b^\\^\b^Za\n"}},
     {"no ixon: start and stop are ordinary",
      [](Settings& s) { s.ixon = false; },
      0,
@@ -245,6 +301,46 @@ const Case kCases[] = {
      "a\x7f\n",
      {{"a\x7f\n"}, "", "a^?\n"}},
 
+    {"a second erase key (erase2)",
+     [](Settings& s) { s.erase2 = '\b'; },
+     0,
+     "abc\b\x7f\n",
+     {{"a\n"}, "", "abc" + rub(2) + "\n"}},
+
+    // Erase on paper (echoprt).
+    {"echoprt: erased characters between \\ and /",
+     [](Settings& s) { s.echoprt = true; },
+     0,
+     "ab\x7f\x7f",
+     {{}, "", "ab\\ba/"}},
+    {"echoprt: the / comes before the next character, not before a line end",
+     [](Settings& s) { s.echoprt = true; },
+     0,
+     "abc\x7f\x7f"
+     "d\x7f\n",
+     {{"a\n"}, "", "abc\\cb/d\\d\n"}},
+    {"echoprt: a line end does not close, the next character does",
+     [](Settings& s) { s.echoprt = true; },
+     0,
+     "ab\x7f\nc",
+     {{"a\n"}, "c", "ab\\b\n/c"}},
+    {"echoprt: UTF-8, tab and control characters echoed whole",
+     [](Settings& s) { s.echoprt = true; },
+     0,
+     "x\xc3\xa9\t\x01\x7f\x7f\x7f",
+     {{}, "x", "x\xc3\xa9\t^A\\^A\t\xc3\xa9"}},
+    {"echoprt: word erase and kill",
+     [](Settings& s) { s.echoprt = true; },
+     0,
+     "a bc\x17"
+     "d\x15",
+     {{}, "", "a bc\\cb/d\\d a/"}},
+    {"echoprt without echoe",
+     [](Settings& s) { s.echoprt = true, s.echoe = false; },
+     0,
+     "ab\x7f",
+     {{}, "a", "ab\\b"}},
+
     // Word erase.
     {"werase with trailing blanks",
      defaults,
@@ -267,6 +363,16 @@ const Case kCases[] = {
      0,
      "a bc\x17",
      {{}, "a ", "a bc" + rub(2)}},
+    {"BSD word erase: up to a blank",
+     [](Settings& s) { s.words = line::Words::kBlanks; },
+     0,
+     "a foo.bar \x17",
+     {{}, "a ", "a foo.bar " + rub(8)}},
+    {"BSD altwerase: up to where word characters change",
+     [](Settings& s) { s.words = line::Words::kAltWords; },
+     0,
+     "a foo.bar\x17",
+     {{}, "a foo.", "a foo.bar" + rub(3)}},
     {"werase needs iexten",
      [](Settings& s) { s.iexten = false; },
      0,
@@ -369,6 +475,20 @@ const Case kCases[] = {
      "ab\n\x04",
      {{"<EOF>", "ab\n", "<EOF>"}, "", "ab\n"}},
 
+    // Upper case read as lower case (iuclc).
+    {"iuclc", [](Settings& s) { s.iuclc = true; }, 0, "ABa\n", {{"aba\n"}, "", "aba\n"}},
+    {"iuclc lowers Latin-1 byte by byte, a UTF-8 lead byte too",
+     [](Settings& s) { s.iuclc = true; },
+     0,
+     "\xc3\x89\xd7\xdf\n",
+     {{"\xe3\x89\xd7\xdf\n"}, "", "\xe3\x89\xd7\xdf\n"}},
+    {"iuclc after lnext", [](Settings& s) { s.iuclc = true; }, 0, "\x16Q", {{}, "q", "^\bq"}},
+    {"iuclc needs iexten",
+     [](Settings& s) { s.iuclc = true, s.iexten = false; },
+     0,
+     "AB\n",
+     {{"AB\n"}, "", "AB\n"}},
+
     // EOL and EOL2.
     {"eol ends the line and is kept",
      [](Settings& s) { s.eol = 0x0f; },
@@ -388,20 +508,31 @@ const Case kCases[] = {
      {{"a,\n"}, "", "a,\n"}},
 
     // Signal keys.
-    {"intr drops the line",
+    {"intr drops the line and its echo, and keeps what follows",
      defaults,
      0,
      "ab\x03"
      "cd\n",
-     {{"<INTR>", "cd\n"}, "", "ab^Ccd\n"}},
-    {"quit", defaults, 0, "a\x1c", {{"<QUIT>"}, "", "a^\\"}},
-    {"susp", defaults, 0, "a\x1a", {{"<SUSP>"}, "", "a^Z"}},
+     {{"<INTR>", "cd\n"}, "", "^Ccd\n"}},
+    {"quit", defaults, 0, "a\x1c", {{"<QUIT>"}, "", "^\\"}},
+    {"susp", defaults, 0, "a\x1a", {{"<SUSP>"}, "", "^Z"}},
     {"noflsh keeps the line",
      [](Settings& s) { s.noflsh = true; },
      0,
      "ab\x03"
      "c\n",
      {{"<INTR>", "abc\n"}, "", "ab^Cc\n"}},
+    {"status: the signal, no echo, the line kept",
+     [](Settings& s) { s.status = 0x14; },
+     0,
+     "a\x14"
+     "b\n",
+     {{"<STATUS>", "ab\n"}, "", "ab\n"}},
+    {"status needs iexten",
+     [](Settings& s) { s.status = 0x14, s.iexten = false; },
+     0,
+     "a\x14\n",
+     {{"a\x14\n"}, "", "a^T\n"}},
     {"no isig: signal keys are ordinary",
      [](Settings& s) { s.isig = false; },
      0,
@@ -411,7 +542,7 @@ const Case kCases[] = {
      [](Settings& s) { s.intr = '\r'; },
      0,
      "a\r",
-     {{"<INTR>"}, "", "a^M"}},
+     {{"<INTR>"}, "", "^M"}},
 
     // Echo off.
     {"echo off: editing works, nothing echoed",
@@ -442,14 +573,50 @@ TEST(LineEditor, Table) {
   }
 }
 
-// Bytes may arrive in any pieces: a byte at a time, or a few.
+// A flushing signal key or a stop key acts on the echo of the bytes that
+// arrived with it.
+bool arrival_matters(const Settings& s, const std::string& typed) {
+  for (const char ch : typed) {
+    const auto c = static_cast<unsigned char>(s.istrip ? ch & 0x7f : ch);
+    if (s.isig && !s.noflsh && (c == s.intr || c == s.quit || c == s.susp)) return true;
+    if (s.ixon && c == s.stop) return true;
+  }
+  return false;
+}
+
+// Otherwise bytes may arrive in any pieces: a byte at a time, or a few.
 TEST(LineEditor, PiecesGiveTheSameAsAllAtOnce) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Settings settings;
     c.tweak(settings);
+    if (arrival_matters(settings, c.typed)) continue;
     EXPECT_EQ(run(settings, c.column, c.typed, 1), c.want);
     EXPECT_EQ(run(settings, c.column, c.typed, 3), c.want);
+  }
+}
+
+// Typed in separate pieces, the echo before a signal or stop key is out
+// already.
+TEST(LineEditor, EchoSentBeforeTheKeyArrivedStays) {
+  const Case pieces[] = {
+      {"intr", defaults, 0, "ab\x03", {{"<INTR>"}, "", "ab^C"}},
+      {"stop",
+       defaults,
+       0,
+       "a\x13"
+       "b",
+       {{}, "ab", "a"}},
+      {"stop, then a signal key",
+       defaults,
+       0,
+       "a\x13"
+       "b\x1a",
+       {{"<SUSP>"}, "", "a^Z"}},
+  };
+  for (const Case& c : pieces) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(Settings{}, c.column, c.typed, 1), c.want);
   }
 }
 
@@ -478,7 +645,7 @@ TEST(LineEditor, FeedStopsRightAfterTheLineEnd) {
   EXPECT_EQ(r.used, 1u);
   EXPECT_EQ(r.event, Event::kNone);
   EXPECT_EQ(editor.line(), "e");
-  EXPECT_EQ(echo, "ab\ncd^Ce");
+  EXPECT_EQ(echo, "ab\n^Ce");  // "cd" arrived with the key that dropped it
 }
 
 TEST(LineEditor, LinesNotTakenWaitInOrderUntilASignalFlushesThem) {

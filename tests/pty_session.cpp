@@ -26,6 +26,48 @@
 #include <stdexcept>
 #include <thread>
 
+namespace {
+
+// In a session leader whose controlling terminal is standard input: forks;
+// the child comes back from here as the job, in the foreground; the leader
+// stays to follow it, and ends as it ends.
+void run_as_job() {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // it may end by SIGQUIT as the job did
+  const pid_t job = fork();
+  if (job == -1) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+    return;
+  }
+  setpgid(job, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) == -1) {
+      if (errno == EINTR) continue;
+      _exit(126);
+    }
+    if (WIFSTOPPED(status)) {
+      raise(SIGSTOP);  // seen by the test; its SIGCONT comes here
+      kill(-job, SIGCONT);
+      continue;
+    }
+    if (WIFSIGNALED(status)) {
+      signal(WTERMSIG(status), SIG_DFL);
+      raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+  }
+}
+
+}  // namespace
+
 PtySession::PtySession(const std::string& program, const Options& options) {
   winsize size{};
   size.ws_row = 24;
@@ -40,6 +82,12 @@ PtySession::PtySession(const std::string& program, const Options& options) {
   if (options.utf8) modes.c_iflag |= IUTF8;
   tcsetattr(slave, TCSANOW, &modes);
 #endif
+  if (options.modes != nullptr) {
+    termios changed{};
+    tcgetattr(slave, &changed);
+    options.modes(changed);
+    tcsetattr(slave, TCSANOW, &changed);
+  }
   tcgetattr(slave, &initial_modes_);
   pid_ = fork();
   if (pid_ == -1) throw std::runtime_error("fork failed");
@@ -47,6 +95,7 @@ PtySession::PtySession(const std::string& program, const Options& options) {
     close(master_);
     if (options.own_session) {
       if (login_tty(slave) == -1) _exit(126);
+      if (options.job_control) run_as_job();
     } else {
       setpgid(0, 0);
       for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);

@@ -29,6 +29,14 @@ class PtySession {
     // If not -1: every descriptor from 3 to this one is open, inherited, as
     // from a parent that has many.
     int open_descriptors_to = -1;
+    // Changes the terminal's modes before the program starts, if set.
+    void (*modes)(termios&) = nullptr;
+    // With own_session: the program runs as a shell runs a job, in a
+    // process group of its own in the foreground of the terminal's session,
+    // so that the terminal's own suspend key really stops it. The session
+    // leader left in between stops when the program stops, ends as the
+    // program ends, and on a continue (SIGCONT to pid()) continues it.
+    bool job_control = false;
   };
   static constexpr int kTerminal = -1;
   static constexpr int kClosed = -2;

@@ -1,11 +1,24 @@
 #include "core.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace console {
 namespace {
 
 constexpr const char* kNoTerminal = "no terminal to read keys from";
+
+// The signal a key of the word read raises, if it is one.
+std::optional<SignalKey> signal_key(line::Event event) {
+  switch (event) {
+    case line::Event::kInterrupt: return SignalKey::kInterrupt;
+    case line::Event::kQuit: return SignalKey::kQuit;
+    case line::Event::kSuspend: return SignalKey::kSuspend;
+    case line::Event::kStatus: return SignalKey::kStatus;
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -68,21 +81,39 @@ std::string Screen::current() const {
   return screen_start_ == std::string::npos ? shown_ + pending_ : pending_.substr(screen_start_);
 }
 
-int Screen::column() const {
-  const std::string screen = current();
+int Screen::column(bool utf8) const {
+  // The text after the last line end: found from the end, without copying
+  // the screen, so that the cost is the last line's length only.
+  const bool clear_pending = screen_start_ != std::string::npos;
+  const std::string_view pending =
+      std::string_view(pending_).substr(clear_pending ? screen_start_ : 0);
+  const std::string_view shown = clear_pending ? std::string_view() : std::string_view(shown_);
+  auto after_line_end = [](std::string_view text) {
+    const std::size_t end = text.find_last_of("\r\n");
+    return end == std::string_view::npos ? text : text.substr(end + 1);
+  };
+  const std::string_view last = after_line_end(pending);
+  const bool whole = last.size() == pending.size();
+  // Counted as the terminal's output processing counts them: a control
+  // character written as it is takes no column, nor does a UTF-8
+  // continuation byte where the terminal knows UTF-8.
   int column = 0;
-  for (std::size_t i = screen.find_last_of('\n') + 1; i < screen.size(); ++i) {
-    const char c = screen[i];
-    if (c == '\t') {
-      column = (column / 8 + 1) * 8;
-    } else if (c == '\b') {
-      column = column > 0 ? column - 1 : 0;
-    } else if (c == '\r') {
-      column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
-      ++column;  // a character, counted at its first byte
+  auto count = [&column, utf8](std::string_view text) {
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '\t') {
+        column = (column / 8 + 1) * 8;
+      } else if (c == '\b') {
+        column = column > 0 ? column - 1 : 0;
+      } else if (c < 0x20 || c == 0x7f) {
+        // no column
+      } else if (!utf8 || (c & 0xc0) != 0x80) {
+        ++column;
+      }
     }
-  }
+  };
+  if (whole) count(after_line_end(shown));
+  count(last);
   return column;
 }
 
@@ -231,9 +262,28 @@ bool Core::read_line(std::string& line) {
   if (platform_.input_is_console() && !platform_.edits_lines()) return edit_line(line);
   // Nobody can see a prompt that could not be written: no word is typed.
   if (!flush()) return false;
+  if (read_unread(line)) return true;
   if (!platform_.input_is_console()) return read_plain(line);
   ModeScope mode(*this, Mode::kLine, word_held_);
   return read_as_is(line);
+}
+
+// Hands over the line read as far as a read in line mode would: a
+// delayed-suspend key suspends the program as the read reaches it, and ends
+// the read there, unless it came first; the rest is for the next read.
+bool Core::read_unread(std::string& line) {
+  while (!unread_.empty()) {
+    const std::size_t at = dsusp_ < 0 ? std::string::npos : unread_.find(static_cast<char>(dsusp_));
+    if (at == std::string::npos) {
+      line = std::exchange(unread_, std::string());
+      return true;
+    }
+    line = unread_.substr(0, at);
+    unread_.erase(0, at + 1);
+    platform_.raise(SignalKey::kSuspend);
+    if (!line.empty()) return true;
+  }
+  return false;
 }
 
 bool Core::read_plain(std::string& line) {
@@ -257,31 +307,39 @@ bool Core::edit_line(std::string& line) {
   // The prompt goes out once the typing is the program's to echo, so that a
   // key pressed as soon as it shows is echoed once.
   if (!flush()) return false;
+  if (read_unread(line)) return true;
   if (!mode.entered()) return read_plain(line);
   line::Settings settings = platform_.line_settings();
-  line::Editor editor(settings, screen_.column());
+  line::Editor editor(settings, screen_.column(settings.iutf8));
   int continues = continues_;
   for (;;) {
+    // What has arrived is taken whole before a signal key in it takes
+    // effect: the terminal, too, takes all it received, and echoes it,
+    // whatever becomes of the program.
     std::string echo;
-    const auto result = editor.feed(typed_.pending(), echo);
-    typed_.drop(result.used);
-    if (!show_echo(echo)) return false;  // no one sees the typing
-    switch (result.event) {
-      case line::Event::kLine: line = editor.take_line(); return true;
-      case line::Event::kEndOfInput: return false;
-      case line::Event::kInterrupt:
-      case line::Event::kQuit:
-      case line::Event::kSuspend: {
-        // The terminal drops what was typed after a signal key, unless told not to.
-        if (!settings.noflsh) typed_.clear();
-        const auto key = result.event == line::Event::kInterrupt ? SignalKey::kInterrupt
-                         : result.event == line::Event::kQuit    ? SignalKey::kQuit
-                                                                 : SignalKey::kSuspend;
-        platform_.raise(key);
-        continue;
-      }
-      case line::Event::kNone: break;
+    std::vector<SignalKey> signals;
+    line::Editor::Result result{};
+    for (;;) {
+      result = editor.feed(typed_.pending(), echo);
+      typed_.drop(result.used);
+      const auto key = signal_key(result.event);
+      if (!key) break;
+      signals.push_back(*key);
     }
+    // Output stopped by the stop key cannot hold the game's own screen: the
+    // end of the read restarts it.
+    if (result.event == line::Event::kLine || result.event == line::Event::kEndOfInput) {
+      editor.restart_output(echo);
+    }
+    if (!show_echo(echo)) return false;  // no one sees the typing
+    for (const SignalKey key : signals) platform_.raise(key);
+    if (result.event == line::Event::kLine) {
+      unread_ = editor.take_line();
+      dsusp_ = settings.isig && settings.dsusp > 0 ? settings.dsusp : -1;
+      if (read_unread(line)) return true;
+      continue;
+    }
+    if (result.event == line::Event::kEndOfInput) return false;
     if (read_more(-1) != Got::kInput) return false;
     if (continues != continues_) {
       // The user may have changed the line settings while stopped.

@@ -36,9 +36,10 @@ class Screen {
   void delivered();
   // Puts the clear and the screen's text so far in front of what is pending.
   void redraw(std::string_view clear_text);
-  // The column (0-based) where the next character lands, counted from the
-  // last line end with tab stops every 8 columns.
-  int column() const;
+  // The column (0-based) where the next character lands as the terminal's
+  // line mode counts it: from the last line end, with tab stops every 8
+  // columns; `utf8`: the terminal knows UTF-8 (iutf8).
+  int column(bool utf8 = true) const;
   // Keeps no screen text (output is no console).
   void keep_nothing() { keep_ = false; }
 
@@ -88,6 +89,7 @@ class Core {
   bool edit_line(std::string& line);
   bool read_plain(std::string& line);
   bool read_as_is(std::string& line);  // what one read brings, unedited
+  bool read_unread(std::string& line);
   bool show_echo(const std::string& echo);
   int fail(const std::string& why);
 
@@ -96,6 +98,8 @@ class Core {
   keys::Decoder typed_;                       // bytes typed, not yet taken
   std::deque<keys::ConsoleKeyEvent> events_;  // key events read, not yet taken
   int second_code_ = -1;
+  std::string unread_;  // the rest of a line cut by a delayed-suspend key
+  int dsusp_ = -1;      // that key
   std::string failure_;
   bool output_failed_ = false;
   std::optional<Mode> mode_;  // the mode entered, while one is

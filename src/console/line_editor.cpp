@@ -8,9 +8,24 @@
 //   that is none of these (so "a.b" loses only "b");
 // - word erase rubs out visually even without echoe;
 // - kill erases visually only with echoe, echok and echoke all on;
-// - erase, word erase and kill of an empty line echo nothing at all.
+// - erase, word erase and kill of an empty line echo nothing at all;
+// - iuclc needs iexten, and lowers the upper-case letters of Latin-1 byte by
+//   byte (a UTF-8 lead byte from 0xc0 to 0xde too, as the terminal does);
+// - with echoprt, erase echoes "\\", then each character erased, and "/"
+//   once the line is empty or before the next character echoed (not before a
+//   line end); each continuation byte echoed takes a column back;
+// - the echo of the bytes that arrive together goes out once all are taken
+//   (or at the start key): a stop key among them holds it all, and a signal
+//   key that flushes drops it all, with the line (but not the bytes after
+//   the key, which are taken and echoed as ever);
+// - a signal key restarts stopped output.
+// Settings only the BSDs and macOS have: a second erase key (erase2), the
+// status key and the BSDs' word erase (blank-delimited, or altwerase). The
+// delayed-suspend key is an ordinary character of the line here: it takes
+// effect as the line is read (see console::Core).
 #include "line_editor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace line {
@@ -36,6 +51,19 @@ bool is_word(unsigned char c) {
   return ascii || c == '_' || (c >= 0xc0 && c != 0xd7 && c != 0xf7);
 }
 
+bool is_blank(unsigned char c) { return c == ' ' || c == kTab; }
+
+// Lower case as the terminal's iuclc gives it: Latin-1, byte by byte.
+unsigned char lower(unsigned char c) {
+  const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
+  return upper ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+bool is_signal(Event event) {
+  return event == Event::kInterrupt || event == Event::kQuit || event == Event::kSuspend ||
+         event == Event::kStatus;
+}
+
 }  // namespace
 
 Editor::Editor(const Settings& settings, int start_column)
@@ -48,6 +76,10 @@ Editor::Result Editor::feed(std::string_view typed, std::string& echo) {
     result.event = take(static_cast<unsigned char>(typed[result.used]));
     ++result.used;
   }
+  // The bytes given arrived together: their echo goes out now, unless output
+  // is stopped, or a signal key came: the rest of what arrived with it comes
+  // in the next call, and the echo goes out after it.
+  if (!stopped_ && !is_signal(result.event)) release_echo();
   echo_ = nullptr;
   return result;
 }
@@ -59,25 +91,55 @@ std::string Editor::take_line() {
   return done;
 }
 
+void Editor::restart_output(std::string& echo) {
+  echo_ = &echo;
+  start_output();
+  echo_ = nullptr;
+}
+
+void Editor::start_output() {
+  stopped_ = false;
+  release_echo();
+}
+
+void Editor::release_echo() {
+  echo_->append(unsent_);
+  unsent_.clear();
+}
+
 // One typed byte: what it means before CR and NL are mapped.
 Event Editor::take(unsigned char c) {
   const Settings& s = settings_;
   if (s.istrip) c &= 0x7fU;
+  if (s.iuclc && s.iexten) c = lower(c);
   if (literal_next_) {
     literal_next_ = false;
+    if (stopped_ && s.ixon && s.ixany) start_output();
     put(c);
     return Event::kNone;
   }
   // NUL is how the terminal marks a character as unset, so it never matches one.
   if (c == kNul) {
+    if (stopped_ && s.ixon && s.ixany) start_output();
     put(c);
     return Event::kNone;
   }
-  if (s.ixon && (is(s.start, c) || is(s.stop, c))) return Event::kNone;
+  const bool flow = s.ixon && (is(s.start, c) || is(s.stop, c));
+  const bool sig = s.isig && (is(s.intr, c) || is(s.quit, c) || is(s.susp, c));
+  if (stopped_ && s.ixon && s.ixany && !flow && !sig) start_output();
+  if (flow) {
+    if (is(s.start, c)) {
+      start_output();
+    } else {
+      stopped_ = true;
+    }
+    return Event::kNone;
+  }
   if (s.isig) {
     if (is(s.intr, c)) return signal(c, Event::kInterrupt);
     if (is(s.quit, c)) return signal(c, Event::kQuit);
     if (is(s.susp, c)) return signal(c, Event::kSuspend);
+    if (s.iexten && is(s.status, c)) return Event::kStatus;
   }
   if (c == kCr) {
     if (s.igncr) return Event::kNone;
@@ -91,7 +153,7 @@ Event Editor::take(unsigned char c) {
 // A byte after CR and NL mapping: the editing keys and the line ends.
 Event Editor::take_mapped(unsigned char c) {
   const Settings& s = settings_;
-  if (is(s.erase, c) || is(s.kill, c) || (s.iexten && is(s.werase, c))) {
+  if (is(s.erase, c) || is(s.erase2, c) || is(s.kill, c) || (s.iexten && is(s.werase, c))) {
     erase(c);
   } else if (s.iexten && is(s.lnext, c)) {
     start_literal();
@@ -112,11 +174,17 @@ Event Editor::take_mapped(unsigned char c) {
 }
 
 Event Editor::signal(unsigned char c, Event event) {
-  // The terminal flushes its input: the line typed so far and any line not yet read.
+  // The terminal flushes its input (the line typed so far and any line not
+  // yet read) and every echo not yet sent, then restarts output. What is
+  // typed after the key is kept.
   if (!settings_.noflsh) {
     line_.clear();
+    runs_.clear();
     finished_.clear();
+    unsent_.clear();
+    erasing_ = false;
   }
+  if (settings_.ixon) stopped_ = false;
   if (settings_.echo) echo_char(c);
   return event;
 }
@@ -125,6 +193,7 @@ Event Editor::end_line(unsigned char terminator) {
   line_.push_back(static_cast<char>(terminator));
   finished_.push_back(std::move(line_));
   line_.clear();
+  runs_.clear();
   return Event::kLine;
 }
 
@@ -134,27 +203,35 @@ Event Editor::end_of_file() {
   if (line_.empty()) return Event::kEndOfInput;
   finished_.push_back(std::move(line_));
   line_.clear();
+  runs_.clear();
   return Event::kLine;
 }
 
 // An ordinary character: into the line, and echoed.
 void Editor::put(unsigned char c) {
-  if (settings_.echo) echo_typed(c);
-  line_.push_back(static_cast<char>(c));
+  if (settings_.echo) {
+    finish_erasing();
+    echo_typed(c);
+  }
+  push(c);
 }
 
 // The next byte is taken as it is. "^" then a backspace shows that one is
 // awaited; the byte's own echo then covers the "^".
 void Editor::start_literal() {
   literal_next_ = true;
-  if (settings_.echo && settings_.echoctl) {
-    emit('^');
-    emit(kBackspace);
+  if (settings_.echo) {
+    finish_erasing();
+    if (settings_.echoctl) {
+      emit('^');
+      emit(kBackspace);
+    }
   }
 }
 
 // The key itself, then the line again on a new screen line.
 void Editor::reprint(unsigned char c) {
+  finish_erasing();
   echo_char(c);
   emit(kNl);
   for (const char ch : line_) echo_char(static_cast<unsigned char>(ch));
@@ -166,7 +243,7 @@ void Editor::erase(unsigned char c) {
   if (line_.empty()) return;
   const Settings& s = settings_;
   Rubout kind = Rubout::kKill;
-  if (is(s.erase, c)) {
+  if (is(s.erase, c) || is(s.erase2, c)) {
     kind = Rubout::kErase;
   } else if (is(s.werase, c)) {
     kind = Rubout::kWerase;
@@ -175,29 +252,52 @@ void Editor::erase(unsigned char c) {
     kill_plainly(c);
     return;
   }
-  int word_chars = 0;
-  while (!line_.empty()) {
-    const std::size_t start = last_char_start();
-    if (start == std::string::npos) break;
-    const auto last = static_cast<unsigned char>(line_[start]);
-    if (kind == Rubout::kWerase) {
-      if (is_word(last)) {
-        ++word_chars;
-      } else if (word_chars > 0) {
-        break;
+  if (kind == Rubout::kWerase && s.words != Words::kLinux) {
+    erase_bsd_word();
+  } else {
+    int word_chars = 0;
+    while (!line_.empty()) {
+      const std::size_t start = last_char_start();
+      if (start == std::string::npos) break;
+      if (kind == Rubout::kWerase) {
+        if (is_word(static_cast<unsigned char>(line_[start]))) {
+          ++word_chars;
+        } else if (word_chars > 0) {
+          break;
+        }
       }
+      take_off(start, kind, c);
+      if (kind == Rubout::kErase) break;
     }
-    line_.resize(start);
-    if (s.echo) rub_out(last, kind);
-    if (kind == Rubout::kErase) break;
   }
+  if (line_.empty() && s.echo) finish_erasing();
+}
+
+// Word erase as the BSDs have it: the blanks at the end, then the word
+// before them up to a blank; with altwerase also up to where the word's
+// characters change from word characters to others or back (their kind
+// taken from its second last character).
+void Editor::erase_bsd_word() {
+  auto last = [this] { return static_cast<unsigned char>(line_.back()); };
+  auto take_last = [this] { take_off(line_.size() - 1, Rubout::kWerase, 0); };
+  while (!line_.empty() && is_blank(last())) take_last();
+  if (line_.empty()) return;
+  take_last();
+  if (line_.empty() || is_blank(last())) return;
+  const bool kind = is_word(last());
+  do {
+    take_last();
+  } while (!line_.empty() && !is_blank(last()) &&
+           (settings_.words != Words::kAltWords || is_word(last()) == kind));
 }
 
 // Kill without the visual erase: the kill key is echoed, and a new line when
 // echok asks for one.
 void Editor::kill_plainly(unsigned char c) {
   line_.clear();
+  runs_.clear();
   if (!settings_.echo) return;
+  finish_erasing();
   echo_char(c);
   if (settings_.echok) emit(kNl);
 }
@@ -214,15 +314,36 @@ std::size_t Editor::last_char_start() const {
   return start;
 }
 
-// Rubs out the echo of `c`, just taken off the line.
-void Editor::rub_out(unsigned char c, Rubout kind) {
+// Takes the character at `start` off the end of the line, rubbing it out;
+// `key` is the key that erases.
+void Editor::take_off(std::size_t start, Rubout kind, unsigned char key) {
+  if (settings_.echo) rub_out(start, kind, key);
+  pop_to(start);
+}
+
+// Rubs out the echo of the line's last character, which starts at `start`.
+void Editor::rub_out(std::size_t start, Rubout kind, unsigned char key) {
   const Settings& s = settings_;
+  const auto c = static_cast<unsigned char>(line_[start]);
+  if (s.echoprt) {
+    if (!erasing_) {
+      emit('\\');
+      erasing_ = true;
+    }
+    echo_char(c);
+    for (std::size_t i = start + 1; i < line_.size(); ++i) {
+      emit(static_cast<unsigned char>(line_[i]));
+      if (column_ > 0) --column_;
+    }
+    return;
+  }
   if (kind == Rubout::kErase && !s.echoe) {
-    echo_char(static_cast<unsigned char>(s.erase));
+    echo_char(key);
     return;
   }
   if (c == kTab) {
-    for (int n = tab_columns(); n > 0; --n) emit(kBackspace);
+    // Never back past the start of the screen line.
+    for (int n = std::min(tab_columns(), column_); n > 0; --n) emit(kBackspace);
     return;
   }
   // A control character echoed as itself took no column; as ^X it took two.
@@ -235,26 +356,49 @@ void Editor::rub_out(unsigned char c, Rubout kind) {
   }
 }
 
-// The columns the tab just taken off the end of the line had filled: the
-// echo is replayed from the previous tab, or from the column the line
-// started at.
+// echoprt: the "/" that closes the characters erased.
+void Editor::finish_erasing() {
+  if (!erasing_) return;
+  emit('/');
+  erasing_ = false;
+}
+
+// The columns the tab at the end of the line had filled: what its echo
+// followed since the previous tab, or since the column the line started at.
 int Editor::tab_columns() const {
-  int columns = 0;
-  bool after_tab = false;
-  for (auto it = line_.rbegin(); it != line_.rend(); ++it) {
-    const auto c = static_cast<unsigned char>(*it);
-    if (c == kTab) {
-      after_tab = true;
-      break;
-    }
-    if (is_control(c)) {
-      if (settings_.echoctl) columns += 2;
-    } else if (!continuation(c)) {
-      ++columns;
+  const Run& run = runs_.back();
+  int columns = run.printable;
+  if (settings_.echoctl) columns += 2 * run.controls;
+  if (!settings_.iutf8) columns += run.continuation;
+  if (!run.after_tab) columns += canon_column_;
+  return kTabStop - columns % kTabStop;
+}
+
+// A byte onto the line, with the run its echo follows.
+void Editor::push(unsigned char c) {
+  Run run;
+  if (!line_.empty()) {
+    const auto before = static_cast<unsigned char>(line_.back());
+    if (before == kTab) {
+      run.after_tab = true;
+    } else {
+      run = runs_.back();
+      if (is_control(before)) {
+        ++run.controls;
+      } else if ((before & 0xc0U) == 0x80) {
+        ++run.continuation;
+      } else {
+        ++run.printable;
+      }
     }
   }
-  if (!after_tab) columns += canon_column_;
-  return kTabStop - columns % kTabStop;
+  line_.push_back(static_cast<char>(c));
+  runs_.push_back(run);
+}
+
+void Editor::pop_to(std::size_t size) {
+  line_.resize(size);
+  runs_.resize(size);
 }
 
 // The echo of a character typed into the line; the first one of a line
@@ -275,7 +419,7 @@ void Editor::echo_char(unsigned char c) {
 
 // One byte of echo, and where it leaves the cursor.
 void Editor::emit(unsigned char c) {
-  echo_->push_back(static_cast<char>(c));
+  unsent_.push_back(static_cast<char>(c));
   switch (c) {
     case kNl:
     case kCr: column_ = canon_column_ = 0; break;

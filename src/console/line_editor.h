@@ -2,24 +2,36 @@
 // terminal's own line discipline never edited: keys read raw during a key
 // wait, and every line read while the terminal is in non-canonical mode with
 // echo off. Driven by the terminal's own settings, it gives the same line and
-// the same echo the Linux terminal driver would have given, so the user
-// cannot tell the two apart. Pure: no I/O; the caller reads and writes.
+// the same echo the Linux terminal driver would have given (and, for the
+// settings only the BSDs and macOS have, theirs), so the user cannot tell the
+// two apart. The signal keys and flow control are its to act on as well: the
+// terminal has them off while a line is edited here, so that lnext can quote
+// them. Pure: no I/O; the caller reads and writes.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace line {
 
 constexpr int kDisabled = -1;  // a special character the terminal has not set
+
+// What word erase takes as a word.
+enum class Words {
+  kLinux,     // Linux: letters, digits and '_' after any blanks and punctuation
+  kBlanks,    // the BSDs: everything up to a blank or tab
+  kAltWords,  // the BSDs with altwerase: up to a change between word and other characters
+};
 
 // The terminal's line-mode settings, as its termios holds them. A setting of
 // 0 (NUL) acts as disabled too, as it does in the terminal: a NUL byte is
 // never a special character.
 struct Settings {
   int erase = 0x7f;                           // VERASE
+  int erase2 = kDisabled;                     // VERASE2 (FreeBSD's second erase key)
   int kill = 0x15;                            // VKILL
   int werase = 0x17;                          // VWERASE (needs iexten)
   int lnext = 0x16;                           // VLNEXT (needs iexten)
@@ -29,9 +41,16 @@ struct Settings {
   int eol2 = kDisabled;                       // VEOL2 (needs iexten)
   int intr = 0x03, quit = 0x1c, susp = 0x1a;  // signal keys (need isig)
   int start = 0x11, stop = 0x13;              // flow control (need ixon): never part of a line
-  bool icrnl = true, igncr = false, inlcr = false, istrip = false, ixon = true, iutf8 = true;
+  int status = kDisabled;  // VSTATUS (isig and iexten): the status signal, not echoed
+  int dsusp = kDisabled;   // VDSUSP (isig): an ordinary character here; the reader
+                           // of the line suspends where a read reaches it
+  bool icrnl = true, igncr = false, inlcr = false, istrip = false, iutf8 = true;
+  bool iuclc = false;  // upper case typed is read as lower case (needs iexten)
+  bool ixon = true, ixany = false;
   bool isig = true, iexten = true, noflsh = false;
   bool echo = true, echoe = true, echok = true, echoke = true, echoctl = true, echonl = false;
+  bool echoprt = false;  // erased characters echoed between '\\' and '/', as on paper
+  Words words = Words::kLinux;
 };
 
 enum class Event {
@@ -41,6 +60,7 @@ enum class Event {
   kInterrupt,   // the intr key (isig)
   kQuit,        // the quit key (isig)
   kSuspend,     // the susp key (isig)
+  kStatus,      // the status key (isig and iexten)
 };
 
 class Editor {
@@ -60,8 +80,13 @@ class Editor {
   // Takes bytes from the front of `typed` until a line ends, a signal key
   // comes, or the bytes run out, and appends to `echo` exactly what the
   // terminal would have echoed (as text written with output processing on:
-  // "\n" for a new line; "\b \b" to rub out a column). A byte may come in any
-  // later call: feeding byte by byte gives what one call with all gives.
+  // "\n" for a new line; "\b \b" to rub out a column). The bytes of one call
+  // are taken as bytes that arrived together: the terminal sends their echo
+  // once it has taken them all, so a flushing signal key drops the echo of
+  // those before it, and a stop key holds it. After a signal key the caller
+  // gives the rest of what arrived with it in the next call (with no bytes
+  // when none are left), and the echo goes out at the end of that call.
+  // Otherwise a byte may come in any later call with the same result.
   Result feed(std::string_view typed, std::string& echo);
 
   // The finished line as a read() in canonical mode returns it: with its
@@ -70,6 +95,12 @@ class Editor {
   // one. Lines finished and not yet taken wait in order, as in the terminal,
   // and a signal key that flushes input drops them.
   std::string take_line();
+  // Output stopped by the stop key (ixon) holds the echo until the start key,
+  // or any key with ixany. The caller cannot hold its own output: when it
+  // takes a finished line while output is stopped, it restarts output here,
+  // and the echo held comes out.
+  bool output_stopped() const { return stopped_; }
+  void restart_output(std::string& echo);
 
   // The line typed so far (not yet finished).
   const std::string& line() const { return line_; }
@@ -86,26 +117,48 @@ class Editor {
   Event signal(unsigned char c, Event event);
   Event end_line(unsigned char terminator);
   Event end_of_file();
+  void start_output();
+  void release_echo();
   void put(unsigned char c);
   void start_literal();
   void reprint(unsigned char c);
   void erase(unsigned char c);
+  void erase_bsd_word();
   void kill_plainly(unsigned char c);
   std::size_t last_char_start() const;
-  void rub_out(unsigned char c, Rubout kind);
+  void take_off(std::size_t start, Rubout kind, unsigned char key);
+  void rub_out(std::size_t start, Rubout kind, unsigned char key);
+  void finish_erasing();
   int tab_columns() const;
+  void push(unsigned char c);
+  void pop_to(std::size_t size);
   void echo_typed(unsigned char c);
   void echo_char(unsigned char c);
   void emit(unsigned char c);
   bool continuation(unsigned char c) const;
   static bool is(int special, unsigned char c) { return special != kDisabled && special == c; }
 
+  // What the echo of the line so far is made of since its last tab (or its
+  // start), counted when each byte was typed, so that a tab is rubbed out
+  // without going over the line again: one entry for each byte of the line,
+  // for the bytes before it.
+  struct Run {
+    int printable = 0;     // bytes that take a column whatever the settings
+    int controls = 0;      // control characters: two columns with echoctl, else none
+    int continuation = 0;  // UTF-8 continuation bytes: a column each without iutf8
+    bool after_tab = false;
+  };
+
   Settings settings_;
   int column_;        // the screen column after the echo so far
   int canon_column_;  // the column the line's echo started at, for erasing a tab
   bool literal_next_ = false;
+  bool erasing_ = false;  // echoprt: inside "\\...", awaiting the closing '/'
+  bool stopped_ = false;  // output stopped: echo is held
   std::string line_;
+  std::vector<Run> runs_;  // runs_[i]: the run before line_[i]
   std::deque<std::string> finished_;
+  std::string unsent_;           // echo not yet sent: of this call's bytes, or held
   std::string* echo_ = nullptr;  // the caller's echo, during feed() only
 };
 

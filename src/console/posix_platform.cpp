@@ -5,9 +5,9 @@
 // Modes: a key wait turns off line input, echo, signal keys, the extended
 // keys and the input mappings (ICANON, ECHO, ISIG, IEXTEN, ICRNL, INLCR,
 // IGNCR, IXON, ISTRIP), so Ctrl+C, Ctrl+Z, Ctrl+S and Enter arrive as bytes.
-// A typed line turns off line input and echo (the program edits and echoes
-// it from the terminal's own settings, see line::Editor) and the input
-// mappings, but keeps the signal keys and flow control, as line mode has them.
+// A typed line turns off the same (the program edits and echoes it from the
+// terminal's own settings, and acts on its signal and flow-control keys as
+// line mode would, see line::Editor), so that lnext can quote every key.
 // Output processing stays on throughout.
 //
 // The modes have one owner, the main flow: enter() reads the terminal's
@@ -319,16 +319,13 @@ class PosixPlatform final : public Platform {
     if (!input_tty_) return false;
     if (!handlers_installed_) install_handlers();
     handlers_installed_ = true;
+    (void)mode;  // both modes take every key as it is typed
     for (;;) {
       struct termios saved {};
       if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
       struct termios wanted = saved;
-      wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
-      wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-      if (mode == Mode::kKeys) {
-        wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        wanted.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-      }
+      wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+      wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN | ISIG);
       wanted.c_cc[VMIN] = 1;
       wanted.c_cc[VTIME] = 0;
       saved_ = saved;
@@ -373,11 +370,29 @@ class PosixPlatform final : public Platform {
     s.susp = special(t, VSUSP);
     s.start = special(t, VSTART);
     s.stop = special(t, VSTOP);
+#ifdef VERASE2
+    s.erase2 = special(t, VERASE2);
+#endif
+#ifdef VSTATUS
+    s.status = special(t, VSTATUS);  // NOKERNINFO only governs the kernel's own status line
+#endif
+#ifdef VDSUSP
+    s.dsusp = special(t, VDSUSP);
+#endif
+#ifdef ALTWERASE
+    s.words = flag(t.c_lflag, ALTWERASE) ? line::Words::kAltWords : line::Words::kBlanks;
+#elif !defined(__linux__)
+    s.words = line::Words::kBlanks;
+#endif
     s.icrnl = flag(t.c_iflag, ICRNL);
     s.igncr = flag(t.c_iflag, IGNCR);
     s.inlcr = flag(t.c_iflag, INLCR);
     s.istrip = flag(t.c_iflag, ISTRIP);
     s.ixon = flag(t.c_iflag, IXON);
+    s.ixany = flag(t.c_iflag, IXANY);
+#ifdef IUCLC
+    s.iuclc = flag(t.c_iflag, IUCLC);
+#endif
 #ifdef IUTF8
     s.iutf8 = flag(t.c_iflag, IUTF8);
 #endif
@@ -388,6 +403,9 @@ class PosixPlatform final : public Platform {
     s.echoe = flag(t.c_lflag, ECHOE);
     s.echok = flag(t.c_lflag, ECHOK);
     s.echonl = flag(t.c_lflag, ECHONL);
+#ifdef ECHOPRT
+    s.echoprt = flag(t.c_lflag, ECHOPRT);
+#endif
 #ifdef ECHOKE
     s.echoke = flag(t.c_lflag, ECHOKE);
 #endif
@@ -473,9 +491,19 @@ class PosixPlatform final : public Platform {
 
   void raise(SignalKey key) override {
     // As the terminal does: to the whole process group.
-    const int sig = key == SignalKey::kInterrupt ? SIGINT
-                    : key == SignalKey::kQuit    ? SIGQUIT
-                                                 : SIGTSTP;
+    int sig = SIGTSTP;
+    switch (key) {
+      case SignalKey::kInterrupt: sig = SIGINT; break;
+      case SignalKey::kQuit: sig = SIGQUIT; break;
+      case SignalKey::kSuspend: sig = SIGTSTP; break;
+      case SignalKey::kStatus:
+#ifdef SIGINFO
+        sig = SIGINFO;
+        break;
+#else
+        return;  // no status signal on this system
+#endif
+    }
     kill(0, sig);
   }
 
