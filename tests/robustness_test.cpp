@@ -524,24 +524,27 @@ TEST(ReadOnlyInput, EchoStillReachesTheTerminal) {
   options.output = out[1];
   PtySession pty(game_program(), options);
   close(out[1]);
-  // Keys are typed once the game has the terminal's line input off: at the
-  // menu with the signal keys off too, at the word prompt with them on.
-  const auto until_modes = [&pty](tcflag_t wanted) {
-    for (int i = 0; i < 1000 && (pty.modes().c_lflag & (ICANON | ISIG)) != wanted; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The screens come through the pipe; each key is typed once the screen
+  // before it is there, so the game has the terminal's line input off.
+  std::string file;
+  const auto read_until = [&file, &out](const std::string& text) {
+    char buf[4096];
+    ssize_t n = 0;
+    while (file.find(text) == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0) {
+      file.append(buf, static_cast<size_t>(n));
     }
-    return pty.modes().c_lflag & (ICANON | ISIG);
+    return file.find(text) != std::string::npos;
   };
-  ASSERT_EQ(until_modes(0), 0u);
+  ASSERT_TRUE(read_until("Pease enter a number between 1-4: ")) << file;
   pty.type("2");
-  ASSERT_EQ(until_modes(ISIG), static_cast<tcflag_t>(ISIG));
+  // The prompt is written once the word read has its mode.
+  ASSERT_TRUE(read_until("Enter a Magic Word to break the spell: ")) << file;
   pty.type("Aba\r");
   EXPECT_EQ(pty.read(5), "Aba\r\n");
   pty.type("x4");
-  std::string file;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    file.append(buf, static_cast<size_t>(n));
+  read_until("\n\t-Aba is a magic word!");
+  for (char buf[4096]; read(out[0], buf, sizeof buf) > 0;) {
+  }
   close(out[0]);
   EXPECT_NE(file.find("\n\t-Aba is a magic word!"), std::string::npos) << file;
   const int status = pty.wait();
