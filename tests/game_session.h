@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -37,12 +36,6 @@ class GameSession {
   void press(const std::string& keys, const std::string& then) {
     pty.type(keys);
     expect(then);
-  }
-
-  // Waits until the word read has the terminal in its own modes (line input
-  // off), so that keys typed next are the word read's to edit and echo.
-  void await_word_read() const {
-    for (int ms = 0; ms < 5000 && (pty.modes().c_lflag & ICANON) != 0; ++ms) usleep(1000);
   }
 
   // Any key ends a screen and brings the menu back.

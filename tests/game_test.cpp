@@ -117,11 +117,9 @@ TEST_F(Game, CtrlCWhileTypingAWordEndsTheGame) {
 // quotes them.
 TEST_F(Game, CtrlVQuotesSignalAndFlowControlKeysInTheWordRead) {
   press("2", kClear + kPrompt);
-  await_word_read();
   press("A\026\003a\r", "A^\b^Ca\r\n" + magic_line("A\003a"));
   back_to_menu();
   press("2", kClear + kPrompt);
-  await_word_read();
   pty.type("A\026\023");
   expect("A^\b^S");
   press("a\021\r", "a\r\n" + magic_line("A\023a"));
@@ -136,14 +134,12 @@ TEST(GameAsAJob, CtrlZInTheWordReadIsEchoedAndDropsTheLine) {
   job.job_control = true;
   GameSession game(job);
   game.press("2", kClear + kPrompt);
-  game.await_word_read();
   game.press("Ab", "Ab");
   game.press("\x1a", "^Z");
   const int status = game.pty.wait(5000, true);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
   kill(game.pty.pid(), SIGCONT);
   game.expect(kClear + kPrompt + "Ab^Z");
-  game.await_word_read();
   game.press("Aba\r", "Aba\r\n" + magic_line("Aba"));
   game.back_to_menu();
   game.quit();
@@ -155,7 +151,6 @@ TEST(GameUnderSettings, EchoprtAndIuclc) {
   echoprt.modes = [](termios& t) { t.c_lflag |= ECHOPRT; };
   GameSession printing(echoprt);
   printing.press("2", kClear + kPrompt);
-  printing.await_word_read();
   printing.press(
       "Abx\x7f\x7f"
       "ba\r",
@@ -167,7 +162,6 @@ TEST(GameUnderSettings, EchoprtAndIuclc) {
   iuclc.modes = [](termios& t) { t.c_iflag |= IUCLC; };
   GameSession lower(iuclc);
   lower.press("2", kClear + kPrompt);
-  lower.await_word_read();
   lower.press("ABA\r", "aba\r\n" + kLowerFirst);
   lower.back_to_menu();
   lower.quit();

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game_session.h"
@@ -166,14 +165,6 @@ struct Side {
            a.cursor_col() == b.cursor_col();
   }
 
-  // Waits until the game has set its own modes for the word read.
-  void await_raw_modes() {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while ((pty.modes().c_lflag & ICANON) != 0 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
   // Looks for the program's end or stop, for up to `ms`, while none is known.
   void poll(int ms) {
     if (status == -1) status = pty.wait(ms, true);
@@ -255,7 +246,6 @@ void run(const Sequence& sequence, const Setting& setting) {
   game.pty.type("2");
   game.settle_to(reader.screen);
   ASSERT_EQ(shown(game.screen), shown(reader.screen)) << "the prompt";
-  game.await_raw_modes();
 
   const char erase = static_cast<char>(reader.pty.initial_modes().c_cc[VERASE]);
   for (std::size_t b = 0; b < sequence.bursts.size(); ++b) {
@@ -295,7 +285,6 @@ void run(const Sequence& sequence, const Setting& setting) {
     kill(game.pty.pid(), SIGCONT);
     converge(reader, game, word_file);
     EXPECT_EQ(shown(game.screen), shown(reader.screen)) << "continued";
-    game.await_raw_modes();
   }
   ADD_FAILURE() << "no word was read: reader " << status_name(reader.status);
 }

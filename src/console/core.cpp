@@ -28,11 +28,7 @@ std::optional<SignalKey> signal_key(line::Event event) {
 // is taken as it is.
 class Core::ModeScope {
  public:
-  ModeScope(Core& core, Mode mode, bool hold) : core_(core), hold_(hold) {
-    if (core_.mode_ == mode) return;
-    core_.leave_mode();
-    if (core_.platform_.enter(mode)) core_.mode_ = mode;
-  }
+  ModeScope(Core& core, Mode mode, bool hold) : core_(core), hold_(hold) { core_.enter_mode(mode); }
   ~ModeScope() {
     if (!hold_) leave();
   }
@@ -234,6 +230,14 @@ void Core::clrscr() {
   screen_.clear("");
 }
 
+// Enters `mode`, unless it is the one entered already; the entered mode, if
+// any other, is left first.
+void Core::enter_mode(Mode mode) {
+  if (mode_ == mode) return;
+  leave_mode();
+  if (platform_.enter(mode)) mode_ = mode;
+}
+
 bool Core::leave_mode() {
   if (!mode_) return true;
   mode_.reset();
@@ -243,14 +247,14 @@ bool Core::leave_mode() {
 bool Core::renew_mode() {
   if (!mode_) return true;
   const Mode mode = *mode_;
-  if (!leave_mode() || !platform_.enter(mode)) return false;
-  mode_ = mode;
-  return true;
+  if (!leave_mode()) return false;
+  enter_mode(mode);
+  return mode_.has_value();
 }
 
 void Core::begin_word() {
   word_held_ = true;
-  if (!mode_ && platform_.input_is_console() && platform_.enter(Mode::kLine)) mode_ = Mode::kLine;
+  if (!mode_ && platform_.input_is_console()) enter_mode(Mode::kLine);
 }
 
 void Core::end_word() {
@@ -262,7 +266,6 @@ bool Core::read_line(std::string& line) {
   if (platform_.input_is_console() && !platform_.edits_lines()) return edit_line(line);
   // Nobody can see a prompt that could not be written: no word is typed.
   if (!flush()) return false;
-  if (read_unread(line)) return true;
   if (!platform_.input_is_console()) return read_plain(line);
   ModeScope mode(*this, Mode::kLine, word_held_);
   return read_as_is(line);

@@ -80,6 +80,7 @@ class Core {
   enum class Got { kInput, kTimeout, kGone };
   class ModeScope;
 
+  void enter_mode(Mode mode);
   bool leave_mode();
   bool renew_mode();
 

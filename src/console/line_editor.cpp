@@ -178,8 +178,7 @@ Event Editor::signal(unsigned char c, Event event) {
   // yet read) and every echo not yet sent, then restarts output. What is
   // typed after the key is kept.
   if (!settings_.noflsh) {
-    line_.clear();
-    runs_.clear();
+    pop_to(0);
     finished_.clear();
     unsent_.clear();
     erasing_ = false;
@@ -192,8 +191,7 @@ Event Editor::signal(unsigned char c, Event event) {
 Event Editor::end_line(unsigned char terminator) {
   line_.push_back(static_cast<char>(terminator));
   finished_.push_back(std::move(line_));
-  line_.clear();
-  runs_.clear();
+  pop_to(0);
   return Event::kLine;
 }
 
@@ -202,8 +200,7 @@ Event Editor::end_line(unsigned char terminator) {
 Event Editor::end_of_file() {
   if (line_.empty()) return Event::kEndOfInput;
   finished_.push_back(std::move(line_));
-  line_.clear();
-  runs_.clear();
+  pop_to(0);
   return Event::kLine;
 }
 
@@ -294,8 +291,7 @@ void Editor::erase_bsd_word() {
 // Kill without the visual erase: the kill key is echoed, and a new line when
 // echok asks for one.
 void Editor::kill_plainly(unsigned char c) {
-  line_.clear();
-  runs_.clear();
+  pop_to(0);
   if (!settings_.echo) return;
   finish_erasing();
   echo_char(c);
@@ -396,6 +392,7 @@ void Editor::push(unsigned char c) {
   runs_.push_back(run);
 }
 
+// The line cut to its first `size` bytes, with their runs.
 void Editor::pop_to(std::size_t size) {
   line_.resize(size);
   runs_.resize(size);

@@ -99,7 +99,6 @@ class Editor {
   // or any key with ixany. The caller cannot hold its own output: when it
   // takes a finished line while output is stopped, it restarts output here,
   // and the echo held comes out.
-  bool output_stopped() const { return stopped_; }
   void restart_output(std::string& echo);
 
   // The line typed so far (not yet finished).

@@ -315,11 +315,10 @@ class PosixPlatform final : public Platform {
   bool output_is_console() const override { return output_tty_; }
   bool edits_lines() const override { return false; }
 
-  bool enter(Mode mode) override {
+  bool enter(Mode /*mode*/) override {  // both modes take every key as it is typed
     if (!input_tty_) return false;
     if (!handlers_installed_) install_handlers();
     handlers_installed_ = true;
-    (void)mode;  // both modes take every key as it is typed
     for (;;) {
       struct termios saved {};
       if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
