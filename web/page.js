@@ -97,10 +97,12 @@ term.onCursorMove(showCursorRow);
 
 // What the program waits for, as it says: one key ('key'), a typed line
 // ('line'), or nothing just now (''). The touch keys follow it.
+// Between two waits the keys stay as they are: the program goes on to its
+// next wait, or ends, before the browser draws the page again.
 function waitsFor(what) {
+  if (!what || what === document.body.dataset.waitsFor) return;
   document.body.dataset.waitsFor = what;
   if (what === 'line' && !composing) clearTyping();
-  if (what) fit();
 }
 
 let running = true;
@@ -186,9 +188,10 @@ let lastPointer = 'mouse';
 document.addEventListener('pointerdown', (event) => {
   lastPointer = event.pointerType;
 }, true);
+// Once the game has ended, the only control that takes keys has them.
 function giveKeysBack() {
-  if (!running) return;
-  if (lastPointer === 'touch' || lastPointer === 'pen') typing.focus();
+  if (!running) document.getElementById('again').focus();
+  else if (lastPointer === 'touch' || lastPointer === 'pen') typing.focus();
   else term.focus();
 }
 document.getElementById('keyboard').addEventListener('click', () => {
@@ -257,7 +260,7 @@ var Module = {
 // Says that the game has ended and takes no more keys, and offers a new one.
 function ended(text) {
   running = false;
-  waitsFor('');
+  document.body.dataset.waitsFor = '';
   document.getElementById('ended-text').textContent = text;
   document.getElementById('ended').hidden = false;
   noKeys.hidden = true;

@@ -151,8 +151,10 @@ test('a phone keyboard\'s composition, its backspace, and text with no key event
       const page = await open(browser, 'zarvenhold.html', device);
       try {
         await settled(page);
-        await tapKey(page, '2');
-        await tapKey(page, '⌨ Keyboard');
+        await page.keyboard.press('2');
+        await settled(page);
+        // A tap on the terminal itself, where a player taps to type.
+        await page.tap('#terminal');
         await takeSent(page);
         const cdp = await page.createCDPSession();
         const word = async () => (await screen(page)).match(/break the spell: (.*)$/)[1].trimEnd();
@@ -164,6 +166,7 @@ test('a phone keyboard\'s composition, its backspace, and text with no key event
         }
         await settled(page);
         assert.equal(await word(), '');
+        assert.equal(await page.evaluate(() => document.activeElement.value), 'Eb', 'the composition');
         await cdp.send('Input.insertText', { text: 'Eb' });
         await settled(page);
         assert.equal(await word(), 'Eb');
@@ -181,6 +184,61 @@ test('a phone keyboard\'s composition, its backspace, and text with no key event
         await tapKey(page, 'Enter');
         assert.match(await screen(page), /-Ebe is a magic word!$/);
         assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+test('a click or tap outside the terminal gives the game its keys back; the page says when it has none', async (t) => {
+  // [device, the element that then has the keys]
+  const cases = [
+    [null, 'the terminal'],
+    ['iPhone 13', 'the text field'],
+    ['Pixel 5', 'the text field'],
+  ];
+  for (const [device, taker] of cases) {
+    await t.test(device || 'desktop', async () => {
+      const page = await open(browser, 'zarvenhold.html', device);
+      const focused = () =>
+        page.evaluate(() => {
+          const at = document.activeElement;
+          if (at.id === 'typing') return 'the text field';
+          return document.getElementById('terminal').contains(at) ? 'the terminal' : at.tagName;
+        });
+      const noKeys = () => page.$eval('#no-keys', (e) => (e.hidden ? '' : e.textContent));
+      try {
+        await settled(page);
+        // The focus moves away (to the page itself, as after a click on
+        // something that takes no focus): the page says so.
+        await page.evaluate(() => document.activeElement.blur());
+        await page.waitForFunction(() => !document.getElementById('no-keys').hidden, { timeout: 5000 });
+        assert.match(await noKeys(), /click or tap the page/);
+        const help = await page.$('#help');
+        if (device) await help.tap();
+        else await help.click();
+        assert.equal(await focused(), taker);
+        await page.waitForFunction(() => document.getElementById('no-keys').hidden, { timeout: 5000 });
+        // The keys reach the game.
+        if (device) {
+          const cdp = await page.createCDPSession();
+          await cdp.send('Input.insertText', { text: '3' });
+        } else {
+          await page.keyboard.press('3');
+        }
+        await settled(page);
+        assert.match(await screen(page), /Words Entered: 0/);
+        await page.keyboard.press('Enter');
+        await settled(page);
+        await page.keyboard.press('4');
+        assert.equal(await ended(page), 0);
+        // Ended: the page says so, and a click gives the keys to Play again.
+        assert.equal(await noKeys(), '');
+        assert.match(await page.$eval('#ended', (e) => e.textContent), /The game has ended\./);
+        if (device) await help.tap();
+        else await help.click();
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
       } finally {
         await page.close();
       }
