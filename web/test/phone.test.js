@@ -67,7 +67,18 @@ test('the screen fits: 80 columns in view upright, 80 by 24 sideways, the deskto
       const page = await open(browser, 'zarvenhold.html', device);
       try {
         await settled(page);
-        const l = await layout(page);
+        check(await layout(page), ['1', '2', '3', '4', 'Enter']);
+        // At the word prompt, other keys, and the screen as it was.
+        const fontSize = (await layout(page)).fontSize;
+        await page.keyboard.press('2');
+        await settled(page);
+        const atWord = await layout(page);
+        check(atWord, ['⌨ Keyboard', 'Enter']);
+        assert.equal(atWord.fontSize, fontSize, 'the font size at the word prompt');
+      } finally {
+        await page.close();
+      }
+      function check(l, keyLabels) {
         assert.equal(l.cols, 80);
         assert.equal(l.rows, 24);
         assert.ok(l.scrollWidth <= l.view.width, `sideways scrolling: ${l.scrollWidth} > ${l.view.width}`);
@@ -82,15 +93,13 @@ test('the screen fits: 80 columns in view upright, 80 by 24 sideways, the deskto
           assert.equal(l.fontSize, 15, 'the desktop font size');
           assert.deepEqual(l.keys, [], 'touch keys on the desktop');
         } else {
-          // The keys for the menu, in view and big enough to tap.
-          assert.deepEqual(l.keys.map((k) => k.text), ['1', '2', '3', '4', 'Enter']);
+          // The keys, in view and big enough to tap.
+          assert.deepEqual(l.keys.map((k) => k.text), keyLabels);
           for (const k of l.keys) {
             assert.ok(k.width >= 44 && k.height >= 44, `key ${k.text}: ${k.width}×${k.height}`);
             assert.ok(k.right <= l.view.width && k.bottom <= l.view.height, `key ${k.text} out of view`);
           }
         }
-      } finally {
-        await page.close();
       }
     });
   }
