@@ -181,14 +181,14 @@ typing.addEventListener('keydown', (event) => {
   send(data);
 });
 
-// The keys go to the field on a touch screen, where it opens the keyboard
-// (as iOS asks, in the handler of the tap itself), and to the terminal
-// otherwise.
+// The keys go to the field after a tap, which opens the phone's keyboard on
+// it (iOS opens it only from the handler of the tap itself), and to the
+// terminal after a click. Once the game has ended, to Play again, the only
+// control left that takes keys.
 let lastPointer = 'mouse';
 document.addEventListener('pointerdown', (event) => {
   lastPointer = event.pointerType;
 }, true);
-// Once the game has ended, the only control that takes keys has them.
 function giveKeysBack() {
   if (!running) document.getElementById('again').focus();
   else if (lastPointer === 'touch' || lastPointer === 'pen') typing.focus();

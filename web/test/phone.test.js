@@ -131,6 +131,7 @@ test('touch keys follow the game: 1 to 4 and Enter at a key wait, Keyboard and E
         assert.match(await screen(page), /break the spell: Aba$/);
         await tapKey(page, 'Enter');
         assert.match(await screen(page), /-Aba is a magic word!$/);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'typing', 'the keyboard stays up');
         assert.deepEqual(await keyLabels(page), ['1', '2', '3', '4', 'Enter']);
         await tapKey(page, 'Enter');
         const sent = await takeSent(page);
@@ -154,7 +155,7 @@ async function androidKey(cdp, commands = []) {
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
 }
 
-test('a phone keyboard\'s composition, its backspace, and text with no key event reach the game once', async (t) => {
+test('a phone keyboard\'s keys, its composition and backspace, and text with no key event reach the game once', async (t) => {
   for (const device of phones) {
     await t.test(device, async () => {
       const page = await open(browser, 'zarvenhold.html', device);
@@ -190,8 +191,15 @@ test('a phone keyboard\'s composition, its backspace, and text with no key event
         await settled(page);
         assert.equal(await word(), 'Ebe');
         assert.equal(await takeSent(page), 'Eb\x7fbe🙂\x7f');
-        await tapKey(page, 'Enter');
-        assert.match(await screen(page), /-Ebe is a magic word!$/);
+        // Key events, as iOS and a phone's hardware keyboard send them: the
+        // word rubbed out (once past what the field holds, too) and typed
+        // again, then Enter.
+        for (let i = 0; i < 4; ++i) await page.keyboard.press('Backspace');
+        await page.keyboard.type('Aba');
+        await page.keyboard.press('Enter');
+        await settled(page);
+        assert.equal(await takeSent(page), '\x7f\x7f\x7f\x7fAba\r');
+        assert.match(await screen(page), /-Aba is a magic word!$/);
         assert.deepEqual(page.errors, []);
       } finally {
         await page.close();
