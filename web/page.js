@@ -152,11 +152,29 @@ function clearTyping() {
   sentText = '';
 }
 
+// What is composed shows over the terminal, at its cursor, in its font.
+const composed = document.getElementById('composing');
+function showComposed(text) {
+  composed.hidden = !text;
+  if (!text) return;
+  const screenEl = host.querySelector('.xterm-screen');
+  const box = screenEl.getBoundingClientRect();
+  const within = host.getBoundingClientRect();
+  const buffer = term.buffer.active;
+  composed.style.left = `${box.left - within.left + (buffer.cursorX * box.width) / term.cols}px`;
+  composed.style.top = `${box.top - within.top + (buffer.cursorY * box.height) / term.rows}px`;
+  composed.style.font = `${term.options.fontSize}px ${term.options.fontFamily}`;
+  composed.style.lineHeight = `${box.height / term.rows}px`;
+  composed.textContent = text;
+}
+
 typing.addEventListener('compositionstart', () => {
   composing = true;
 });
+typing.addEventListener('compositionupdate', (event) => showComposed(event.data));
 typing.addEventListener('compositionend', () => {
   composing = false;
+  showComposed('');
   syncTyping();
 });
 typing.addEventListener('input', (event) => {

@@ -177,9 +177,18 @@ test('a phone keyboard\'s keys, its composition and backspace, and text with no 
         await settled(page);
         assert.equal(await word(), '');
         assert.equal(await page.evaluate(() => document.activeElement.value), 'Eb', 'the composition');
+        // Shown at the terminal's cursor meanwhile, where the word goes.
+        const composed = await page.$eval('#composing', (e) => {
+          const box = e.getBoundingClientRect();
+          const cursor = document.querySelector('#terminal .xterm-cursor').getBoundingClientRect();
+          return { text: e.hidden ? '' : e.textContent, dx: box.left - cursor.left, dy: box.top - cursor.top };
+        });
+        assert.equal(composed.text, 'Eb');
+        assert.ok(Math.abs(composed.dx) < 1 && Math.abs(composed.dy) < 1, `away from the cursor: ${JSON.stringify(composed)}`);
         await cdp.send('Input.insertText', { text: 'Eb' });
         await settled(page);
         assert.equal(await word(), 'Eb');
+        assert.equal(await page.$eval('#composing', (e) => e.hidden), true, 'the composition shown when committed');
         // Backspace on Android: key code 229, the erase in the input event.
         await androidKey(cdp, ['deleteBackward']);
         await settled(page);
