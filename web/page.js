@@ -58,7 +58,8 @@ function fit() {
     // A touch screen: the terminal and its keys in view at once, the keys
     // beside the terminal or below it.
     const gap = parseFloat(getComputedStyle(play).columnGap) || 0;
-    height = window.innerHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
+    // The layout's height, which a phone's keyboard leaves as it is.
+    height = document.documentElement.clientHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
     if (getComputedStyle(play).flexDirection === 'row') width -= keys.offsetWidth + gap;
     else height -= keys.offsetHeight + gap;
   }
@@ -81,7 +82,7 @@ document.fonts?.ready.then(fit);
 // row with the cursor is kept in it.
 function showCursorRow() {
   const view = window.visualViewport;
-  if (!view || view.height >= window.innerHeight) return;
+  if (!view || view.height >= document.documentElement.clientHeight) return;
   const row = host.querySelector('.xterm-rows')?.children[term.buffer.active.cursorY];
   if (!row) return;
   const box = row.getBoundingClientRect();
@@ -152,19 +153,40 @@ function clearTyping() {
   sentText = '';
 }
 
+// The cursor's cell, in CSS pixels from the terminal's corner.
+function cursorCell() {
+  const box = host.querySelector('.xterm-screen').getBoundingClientRect();
+  const within = host.getBoundingClientRect();
+  const buffer = term.buffer.active;
+  const height = box.height / term.rows;
+  return {
+    left: box.left - within.left + (buffer.cursorX * box.width) / term.cols,
+    top: box.top - within.top + buffer.cursorY * height,
+    height,
+  };
+}
+
+// The field sits at the cursor, so that the browser, which keeps a focused
+// field in view (with the phone's keyboard up, too), keeps the cursor's row
+// in view.
+function placeTyping() {
+  const cell = cursorCell();
+  typing.style.left = `${cell.left}px`;
+  typing.style.top = `${cell.top}px`;
+}
+term.onCursorMove(placeTyping);
+window.addEventListener('resize', placeTyping);
+
 // What is composed shows over the terminal, at its cursor, in its font.
 const composed = document.getElementById('composing');
 function showComposed(text) {
   composed.hidden = !text;
   if (!text) return;
-  const screenEl = host.querySelector('.xterm-screen');
-  const box = screenEl.getBoundingClientRect();
-  const within = host.getBoundingClientRect();
-  const buffer = term.buffer.active;
-  composed.style.left = `${box.left - within.left + (buffer.cursorX * box.width) / term.cols}px`;
-  composed.style.top = `${box.top - within.top + (buffer.cursorY * box.height) / term.rows}px`;
+  const cell = cursorCell();
+  composed.style.left = `${cell.left}px`;
+  composed.style.top = `${cell.top}px`;
   composed.style.font = `${term.options.fontSize}px ${term.options.fontFamily}`;
-  composed.style.lineHeight = `${box.height / term.rows}px`;
+  composed.style.lineHeight = `${cell.height}px`;
   composed.textContent = text;
 }
 
