@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { KnownDevices } = require('puppeteer-core');
-const { launch, open, screen, settled, ended, takeSent } = require('./browser');
+const { launch, open, pageUrl, screen, settled, ended, takeSent } = require('./browser');
 
 const phones = ['iPhone 13', 'Pixel 5'];
 
@@ -265,6 +265,31 @@ test('a click or tap outside the terminal gives the game its keys back; the page
         if (device) await help.tap();
         else await help.click();
         assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+test('a game that cannot run says so; no touch keys then, and a click or tap gives the keys to Play again', async (t) => {
+  for (const device of [null, 'Pixel 5']) {
+    await t.test(device || 'desktop', async () => {
+      const page = await browser.newPage();
+      try {
+        if (device) await page.emulate(KnownDevices[device]);
+        await page.evaluateOnNewDocument(() => {
+          WebAssembly.instantiate = () => Promise.reject(new Error('no WebAssembly here'));
+        });
+        await page.goto(pageUrl('zarvenhold.html'));
+        await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
+        assert.match(await page.$eval('#ended', (e) => e.textContent), /^The game stopped: .*no WebAssembly here/);
+        assert.deepEqual(await keyLabels(page), []);
+        await page.evaluate(() => document.activeElement.blur());
+        if (device) await page.tap('#terminal');
+        else await page.click('#help');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+        assert.equal(await page.$eval('#no-keys', (e) => e.hidden), true);
       } finally {
         await page.close();
       }
