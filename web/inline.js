@@ -1,7 +1,8 @@
 // Makes one self-contained page: page.html with xterm.js, its style sheet,
 // the page's script and the program's JavaScript (its WebAssembly inside)
 // written into it.
-//   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html
+//   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html [--ended TEXT]
+// TEXT: what the page says when the program has ended ("The game has ended.").
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -33,6 +34,7 @@ function terminalScript(module) {
 
 const parts = {
   TITLE: html(args.title),
+  ENDED: html(args.ended || 'The game has ended.'),
   XTERM_CSS: style(read(path.join(xterm, 'css', 'xterm.css'))),
   XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs')))),
   PAGE_JS: script(read(path.join(here, 'page.js'))),

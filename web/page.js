@@ -3,6 +3,7 @@
 // writes. The program's side is src/console/web_platform.cpp.
 'use strict';
 
+const host = document.getElementById('terminal');
 const term = new Terminal({
   cols: 80,
   rows: 24,
@@ -10,12 +11,12 @@ const term = new Terminal({
   screenReaderMode: true, // the screen is read out as it changes
   cursorBlink: false,
 });
-term.open(document.getElementById('terminal'));
+term.open(host);
 term.focus();
 // xterm.js sends Shift+Tab (ESC [ Z) but lets the browser move the focus
 // out of the terminal too, where the keys that follow would be lost: the
 // terminal keeps it, as it keeps Tab.
-document.getElementById('terminal').addEventListener('keydown', (event) => {
+host.addEventListener('keydown', (event) => {
   if (event.key === 'Tab') event.preventDefault();
 });
 
@@ -34,6 +35,225 @@ term.onData((data) => {
   typed = all;
   if (wakeUp) wakeUp(1);
 });
+// Keys typed elsewhere on the page go through the terminal, as if typed
+// there (the terminal keeps the focus where it is).
+const send = (data) => term.input(data, false);
+
+// ---- The screen's size ----
+
+// The terminal keeps its 80 columns and 24 rows; its font is made smaller
+// where they would not fit the width (and, on a touch screen, the height):
+// text that reflows to the window, with no sideways scrolling and no zoom.
+const fullFontSize = term.options.fontSize;
+const play = document.getElementById('play');
+const keys = document.getElementById('keys');
+
+function fit() {
+  const screenBox = host.querySelector('.xterm-screen').getBoundingClientRect();
+  if (!screenBox.width) return;
+  const body = getComputedStyle(document.body);
+  let width = document.documentElement.clientWidth - parseFloat(body.paddingLeft) - parseFloat(body.paddingRight);
+  let height = Infinity;
+  if (getComputedStyle(keys).display !== 'none') {
+    // A touch screen: the terminal and its keys in view at once, the keys
+    // beside the terminal or below it.
+    const gap = parseFloat(getComputedStyle(play).columnGap) || 0;
+    // The layout's height, which a phone's keyboard leaves as it is.
+    height = document.documentElement.clientHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
+    if (getComputedStyle(play).flexDirection === 'row') width -= keys.offsetWidth + gap;
+    else height -= keys.offsetHeight + gap;
+  }
+  const size = term.options.fontSize;
+  let next = Math.min(fullFontSize, (size * width) / screenBox.width, (size * height) / screenBox.height);
+  next = Math.max(4, Math.floor(next * 4) / 4);
+  if (next !== size) term.options.fontSize = next;
+  // Cells are whole device pixels, so the width is not quite in proportion.
+  while (term.options.fontSize > 4) {
+    const box = host.querySelector('.xterm-screen').getBoundingClientRect();
+    if (box.width <= width && box.height <= height) break;
+    term.options.fontSize -= 0.25;
+  }
+}
+fit();
+window.addEventListener('resize', fit);
+document.fonts?.ready.then(fit);
+
+// With a phone's keyboard up, the visible part of the page is small: the
+// row with the cursor is kept in it.
+function showCursorRow() {
+  const view = window.visualViewport;
+  if (!view || view.height >= document.documentElement.clientHeight) return;
+  const row = host.querySelector('.xterm-rows')?.children[term.buffer.active.cursorY];
+  if (!row) return;
+  const box = row.getBoundingClientRect();
+  const top = view.offsetTop;
+  const bottom = view.offsetTop + view.height;
+  if (box.bottom > bottom) window.scrollBy(0, box.bottom - bottom + box.height);
+  else if (box.top < top) window.scrollBy(0, box.top - top - box.height);
+}
+window.visualViewport?.addEventListener('resize', showCursorRow);
+term.onCursorMove(showCursorRow);
+
+// ---- Touch keys and a phone's keyboard ----
+
+// What the program waits for, as it says: one key ('key'), a typed line
+// ('line'), or nothing just now (''). The touch keys follow it.
+// Between two waits the keys stay as they are: the program goes on to its
+// next wait, or ends, before the browser draws the page again.
+function waitsFor(what) {
+  if (!what || what === document.body.dataset.waitsFor) return;
+  document.body.dataset.waitsFor = what;
+  if (what === 'line' && !composing) clearTyping();
+}
+
+let running = true;
+
+// A touch key leaves the focus where it is, so that a phone's keyboard,
+// when up, stays up.
+keys.addEventListener('pointerdown', (event) => {
+  if (event.target.closest('button')) event.preventDefault();
+});
+keys.addEventListener('mousedown', (event) => {
+  if (event.target.closest('button')) event.preventDefault();
+});
+for (const button of keys.querySelectorAll('button[data-send]')) {
+  button.addEventListener('click', () => {
+    syncTyping();
+    if (button.dataset.send === '\r') clearTyping();
+    send(button.dataset.send);
+  });
+}
+
+// The page's own text field takes what a phone's keyboard types: the
+// terminal's hidden text area misses text that comes as input events with
+// no key (the edits of an input method, dictation, an emoji panel). The
+// field's text is what was sent since the last line end; each change to it
+// goes to the program as the erases and characters that make the same
+// change, and the text an input method composes goes once it is committed.
+const typing = document.getElementById('typing');
+let sentText = '';
+let composing = false;
+
+function syncTyping() {
+  if (composing) return;
+  const had = Array.from(sentText);
+  const now = Array.from(typing.value);
+  let same = 0;
+  while (same < had.length && same < now.length && had[same] === now[same]) ++same;
+  const erase = '\x7f'.repeat(had.length - same);
+  const add = now.slice(same).join('');
+  sentText = typing.value;
+  if (erase || add) send(erase + add);
+  // A key at a time when the program takes keys: nothing to edit later.
+  if (document.body.dataset.waitsFor === 'key') clearTyping();
+}
+
+function clearTyping() {
+  typing.value = '';
+  sentText = '';
+}
+
+// The cursor's cell, in CSS pixels from the terminal's corner.
+function cursorCell() {
+  const box = host.querySelector('.xterm-screen').getBoundingClientRect();
+  const within = host.getBoundingClientRect();
+  const buffer = term.buffer.active;
+  const height = box.height / term.rows;
+  return {
+    left: box.left - within.left + (buffer.cursorX * box.width) / term.cols,
+    top: box.top - within.top + buffer.cursorY * height,
+    height,
+  };
+}
+
+// The field sits at the cursor, so that the browser, which keeps a focused
+// field in view (with the phone's keyboard up, too), keeps the cursor's row
+// in view.
+function placeTyping() {
+  const cell = cursorCell();
+  typing.style.left = `${cell.left}px`;
+  typing.style.top = `${cell.top}px`;
+}
+term.onCursorMove(placeTyping);
+window.addEventListener('resize', placeTyping);
+
+// What is composed shows over the terminal, at its cursor, in its font.
+const composed = document.getElementById('composing');
+function showComposed(text) {
+  composed.hidden = !text;
+  if (!text) return;
+  const cell = cursorCell();
+  composed.style.left = `${cell.left}px`;
+  composed.style.top = `${cell.top}px`;
+  composed.style.font = `${term.options.fontSize}px ${term.options.fontFamily}`;
+  composed.style.lineHeight = `${cell.height}px`;
+  composed.textContent = text;
+}
+
+typing.addEventListener('compositionstart', () => {
+  composing = true;
+});
+typing.addEventListener('compositionupdate', (event) => showComposed(event.data));
+typing.addEventListener('compositionend', () => {
+  composing = false;
+  showComposed('');
+  syncTyping();
+});
+typing.addEventListener('input', (event) => {
+  if (!event.isComposing) syncTyping();
+});
+// Keys that edit no text: sent as the terminal sends them. A key an input
+// method handles (Android's keyboards send 229) makes its edit in the field.
+typing.addEventListener('keydown', (event) => {
+  if (event.isComposing || event.keyCode === 229 || event.metaKey) return;
+  let data = null;
+  if (event.key === 'Enter') data = '\r';
+  else if (event.key === 'Escape') data = '\x1b';
+  else if (event.key === 'Tab') data = '\t';
+  else if (event.key === 'Backspace' && typing.value === '') data = '\x7f';
+  else if (event.ctrlKey && !event.altKey && /^[a-z]$/i.test(event.key)) {
+    data = String.fromCharCode(event.key.toUpperCase().charCodeAt(0) - 64);
+  }
+  if (data === null) return;
+  event.preventDefault();
+  syncTyping();
+  if (data === '\r' || data === '\x15') clearTyping(); // line end, line kill
+  send(data);
+});
+
+// The keys go to the field after a tap, which opens the phone's keyboard on
+// it (iOS opens it only from the handler of the tap itself), and to the
+// terminal after a click. Once the game has ended, to Play again, the only
+// control left that takes keys.
+let lastPointer = 'mouse';
+document.addEventListener('pointerdown', (event) => {
+  lastPointer = event.pointerType;
+}, true);
+function giveKeysBack() {
+  if (!running) document.getElementById('again').focus();
+  else if (lastPointer === 'touch' || lastPointer === 'pen') typing.focus();
+  else term.focus();
+}
+document.getElementById('keyboard').addEventListener('click', () => {
+  typing.focus();
+});
+// A click or tap anywhere but on a control gives the game its keys back.
+document.addEventListener('click', (event) => {
+  if (event.target.closest('button, input, a')) return;
+  if (host.contains(event.target) && lastPointer !== 'touch' && lastPointer !== 'pen') return;
+  giveKeysBack();
+});
+
+// The page says when the keys go neither to the terminal nor to the field.
+const noKeys = document.getElementById('no-keys');
+function checkFocus() {
+  const at = document.activeElement;
+  noKeys.hidden = !running || host.contains(at) || at === typing || keys.contains(at);
+}
+document.addEventListener('focusin', checkFocus);
+document.addEventListener('focusout', () => setTimeout(checkFocus));
+
+// ---- The program ----
 
 var Module = {
   terminal: {
@@ -58,10 +278,18 @@ var Module = {
       });
     },
     write: (bytes) => term.write(bytes),
+    waitsFor,
+  },
+  // What the program writes to its standard error shows in the terminal, as
+  // in a terminal (the key-code viewer's instruction).
+  printErr(text) {
+    console.error(text);
+    term.write(text + '\n');
   },
   onExit(status) {
     window.zarvenhold.exitStatus = status;
-    ended(status === 0 ? 'The game has ended.' : `The game has ended (status ${status}).`);
+    const text = document.getElementById('ended').dataset.text;
+    ended(status === 0 ? text : text.replace(/\.$/, ` (status ${status}).`));
   },
   // The program could not load or run on (an old browser, a fault).
   onAbort(what) {
@@ -69,11 +297,15 @@ var Module = {
   },
 };
 
-// Says that the game has ended, and offers a new one.
+// Says that the game has ended and takes no more keys, and offers a new one.
 function ended(text) {
+  running = false;
+  document.body.dataset.waitsFor = '';
   document.getElementById('ended-text').textContent = text;
   document.getElementById('ended').hidden = false;
+  noKeys.hidden = true;
   term.options.disableStdin = true;
+  typing.disabled = true;
   document.getElementById('again').focus();
 }
 document.getElementById('again').addEventListener('click', () => location.reload());

@@ -16,7 +16,10 @@
 // suspend key does nothing.
 //
 // The page's side is `Module.terminal` (web/page.js): pending(), take(n),
-// wait(ms) and write(bytes).
+// wait(ms) and write(bytes); and waitsFor(what), which tells the page what
+// the program waits for as it enters and leaves a mode: 'key' for a key
+// wait, 'line' for the word read, '' between the two. The page shows its
+// touch keys by it.
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -38,11 +41,25 @@ EM_JS(void, page_take, (char* buffer, int size),
 EM_ASYNC_JS(int, page_wait, (int timeout_ms), { return await Module.terminal.wait(timeout_ms); });
 EM_JS(void, page_write, (const char* text, int size),
       { Module.terminal.write(HEAPU8.slice(text, text + size)); });
+EM_JS(void, page_waits_for, (int what), { Module.terminal.waitsFor([ "", "key", "line" ][what]); });
+
+// What the page is told the program waits for.
+enum WaitsFor { kNothing = 0, kKey = 1, kLine = 2 };
 
 class WebPlatform : public console::Platform {
  public:
   bool input_is_console() const override { return true; }
   bool output_is_console() const override { return true; }
+
+  // The terminal has no modes; the page hears of each.
+  bool enter(console::Mode mode) override {
+    page_waits_for(mode == console::Mode::kKeys ? kKey : kLine);
+    return true;
+  }
+  bool leave() override {
+    page_waits_for(kNothing);
+    return true;
+  }
 
   console::Ready wait(int timeout_ms) override {
     if (page_pending() > 0 || page_wait(timeout_ms) != 0) return console::Ready::kInput;

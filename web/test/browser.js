@@ -79,10 +79,12 @@ async function ended(page) {
 }
 
 // Opens `name` (a page of the build, or an address) in a new page of
-// `browser`, keeping the bytes its terminal sends in window.sent, the
-// addresses it asked for in page.requests and its errors in page.errors.
-async function open(browser, name) {
+// `browser`, as `device` (one of puppeteer's KnownDevices) shows it if
+// given, keeping the bytes its terminal sends in window.sent, the addresses
+// it asked for in page.requests and its errors in page.errors.
+async function open(browser, name, device) {
   const page = await browser.newPage();
+  if (device) await page.emulate(puppeteer.KnownDevices[device]);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.requests = [];

@@ -82,6 +82,8 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     assert.equal(await linux.status, 0);
     assert.equal(await screen(page), await linux.screen(page), 'the last screen');
     assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /The game has ended\.\s*Play again/);
+    const playAgain = await page.$eval('#again', (e) => [e.offsetWidth, e.offsetHeight]);
+    assert.ok(playAgain[0] >= 44 && playAgain[1] >= 44, `Play again is ${playAgain.join('×')}`);
     assert.deepEqual(page.errors, []);
     assert.deepEqual(page.requests, [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
     // Play again: a new game from its first menu.
@@ -182,5 +184,28 @@ test('the same page served over HTTP plays, asking for nothing but itself', asyn
   } finally {
     await page.close();
     server.close();
+  }
+});
+
+test('the heading is there for a screen reader, and the keys that leave the terminal are on screen', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  try {
+    await settled(page);
+    const tree = await page.accessibility.snapshot();
+    const headings = [];
+    (function walk(node) {
+      if (node.role === 'heading') headings.push([node.name, node.level]);
+      for (const child of node.children || []) walk(child);
+    })(tree);
+    assert.deepEqual(headings, [['Zarvenhold', 1]]);
+    // Seen: on the page, in view, in a font size of its own.
+    const help = await page.$eval('#help', (e) => {
+      const box = e.getBoundingClientRect();
+      return { text: e.innerText, shown: box.height > 0 && box.bottom <= window.innerHeight };
+    });
+    assert.ok(help.shown, 'the help is not in view');
+    assert.match(help.text, /Tab and Shift\+Tab.*F6.*Ctrl\+L/s);
+  } finally {
+    await page.close();
   }
 });

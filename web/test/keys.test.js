@@ -83,6 +83,8 @@ test('the key-code viewer in the page gives the PC codes for xterm.js keys', asy
   try {
     const page = await open(browser, 'keycodes.html');
     await settled(page);
+    // Its instruction, which it writes to standard error, on the screen.
+    assert.deepEqual(await lines(page), ['Press keys to see their codes; q quits.']);
     let seen = (await lines(page)).length;
     for (const [keys, codes] of cases) {
       for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
@@ -95,6 +97,7 @@ test('the key-code viewer in the page gives the PC codes for xterm.js keys', asy
     }
     await page.keyboard.press('KeyQ');
     assert.equal(await ended(page), 0);
+    assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /^The key-code viewer has ended\./);
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.done();

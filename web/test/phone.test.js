@@ -1,0 +1,298 @@
+// The game's page on phones, in Chromium's emulation of them (puppeteer's
+// device profiles, touch on): the screen's fit, read from the page's own
+// layout; the touch keys; and text as phone keyboards send it, through the
+// DevTools protocol as the browser gets it from an input method.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { KnownDevices } = require('puppeteer-core');
+const { launch, open, pageUrl, screen, settled, ended, takeSent } = require('./browser');
+
+const phones = ['iPhone 13', 'Pixel 5'];
+
+let browser;
+test.before(async () => {
+  browser = await launch();
+});
+test.after(async () => {
+  await browser.done();
+});
+
+
+// Where the terminal's screen and the touch keys in view are, in CSS pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return {
+      view: { width: window.innerWidth, height: window.innerHeight },
+      scrollWidth: document.documentElement.scrollWidth,
+      cols: window.zarvenhold.term.cols,
+      rows: window.zarvenhold.term.rows,
+      fontSize: window.zarvenhold.term.options.fontSize,
+      screen: box(document.querySelector('#terminal .xterm-screen')),
+      keys: [...document.querySelectorAll('#keys button')]
+        .filter((b) => b.getClientRects().length > 0)
+        .map((b) => ({ text: b.textContent, ...box(b) })),
+    };
+  });
+}
+
+// The labels of the touch keys in view.
+async function keyLabels(page) {
+  return (await layout(page)).keys.map((k) => k.text);
+}
+
+// Taps the touch key labelled `label`, then waits until the game has taken it.
+async function tapKey(page, label) {
+  const handle = await page.evaluateHandle(
+    (l) => [...document.querySelectorAll('#keys button')].find((b) => b.textContent === l && b.getClientRects().length),
+    label,
+  );
+  assert.ok(await handle.evaluate((b) => b instanceof HTMLElement), `no touch key ${label} in view`);
+  await handle.tap();
+  await settled(page);
+}
+
+test('the screen fits: 80 columns in view upright, 80 by 24 sideways, the desktop unchanged', async (t) => {
+  const cases = [
+    ...phones.map((device) => [device, 'upright']),
+    ...phones.map((device) => [`${device} landscape`, 'sideways']),
+    [null, 'desktop'],
+  ];
+  for (const [device, how] of cases) {
+    await t.test(`${device || 'desktop'}`, async () => {
+      const page = await open(browser, 'zarvenhold.html', device);
+      try {
+        await settled(page);
+        check(await layout(page), ['1', '2', '3', '4', 'Enter']);
+        // At the word prompt, other keys, and the screen as it was.
+        const fontSize = (await layout(page)).fontSize;
+        await page.keyboard.press('2');
+        await settled(page);
+        const atWord = await layout(page);
+        check(atWord, ['⌨ Keyboard', 'Enter']);
+        assert.equal(atWord.fontSize, fontSize, 'the font size at the word prompt');
+      } finally {
+        await page.close();
+      }
+      function check(l, keyLabels) {
+        assert.equal(l.cols, 80);
+        assert.equal(l.rows, 24);
+        assert.ok(l.scrollWidth <= l.view.width, `sideways scrolling: ${l.scrollWidth} > ${l.view.width}`);
+        assert.ok(l.screen.left >= 0 && l.screen.right <= l.view.width, `columns out of view: ${JSON.stringify(l.screen)}`);
+        if (how === 'upright') {
+          assert.ok(l.screen.width >= 0.85 * l.view.width, `the terminal takes ${l.screen.width} of ${l.view.width}`);
+        }
+        if (how === 'sideways') {
+          assert.ok(l.screen.top >= 0 && l.screen.bottom <= l.view.height, `rows out of view: ${JSON.stringify(l.screen)}`);
+        }
+        if (how === 'desktop') {
+          assert.equal(l.fontSize, 15, 'the desktop font size');
+          assert.deepEqual(l.keys, [], 'touch keys on the desktop');
+        } else {
+          // The keys, in view and big enough to tap.
+          assert.deepEqual(l.keys.map((k) => k.text), keyLabels);
+          for (const k of l.keys) {
+            assert.ok(k.width >= 44 && k.height >= 44, `key ${k.text}: ${k.width}×${k.height}`);
+            assert.ok(k.right <= l.view.width && k.bottom <= l.view.height, `key ${k.text} out of view`);
+          }
+        }
+      }
+    });
+  }
+});
+
+test('touch keys follow the game: 1 to 4 and Enter at a key wait, Keyboard and Enter at the word', async (t) => {
+  for (const device of phones) {
+    await t.test(device, async () => {
+      const page = await open(browser, 'zarvenhold.html', device);
+      try {
+        await settled(page);
+        assert.deepEqual(await keyLabels(page), ['1', '2', '3', '4', 'Enter']);
+        await tapKey(page, '1');
+        assert.match(await screen(page), /This Spell made by Qorlath/);
+        // Read Me waits for any key: the same keys, Enter among them to go on.
+        assert.deepEqual(await keyLabels(page), ['1', '2', '3', '4', 'Enter']);
+        await tapKey(page, 'Enter');
+        assert.match(await screen(page), /Pease enter a number between 1-4: $/);
+        await tapKey(page, '2');
+        assert.match(await screen(page), /break the spell: $/);
+        assert.deepEqual(await keyLabels(page), ['⌨ Keyboard', 'Enter']);
+        // The keyboard key opens the phone's keyboard on the page's text
+        // field, and the text it sends as committed text reaches the game.
+        await tapKey(page, '⌨ Keyboard');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+        const cdp = await page.createCDPSession();
+        await cdp.send('Input.insertText', { text: 'Aba' });
+        await settled(page);
+        assert.match(await screen(page), /break the spell: Aba$/);
+        await tapKey(page, 'Enter');
+        assert.match(await screen(page), /-Aba is a magic word!$/);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'typing', 'the keyboard stays up');
+        assert.deepEqual(await keyLabels(page), ['1', '2', '3', '4', 'Enter']);
+        await tapKey(page, 'Enter');
+        const sent = await takeSent(page);
+        await (await page.$('#keys button[data-send="4"]')).tap();
+        assert.equal(await ended(page), 0);
+        assert.equal(sent, '1\r2Aba\r\r', 'the bytes the game was sent');
+        assert.deepEqual(await keyLabels(page), [], 'touch keys once the game has ended');
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+// A key event as Android's keyboards send it for every edit they make
+// (keyCode 229), with the editing commands that make the edit, if any.
+async function androidKey(cdp, commands = []) {
+  const key = { windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229, key: 'Unidentified', code: '' };
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key, commands });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+}
+
+test('a phone keyboard\'s keys, its composition and backspace, and text with no key event reach the game once', async (t) => {
+  for (const device of phones) {
+    await t.test(device, async () => {
+      const page = await open(browser, 'zarvenhold.html', device);
+      try {
+        await settled(page);
+        await page.keyboard.press('2');
+        await settled(page);
+        // A tap on the terminal itself, where a player taps to type.
+        await page.tap('#terminal');
+        await takeSent(page);
+        const cdp = await page.createCDPSession();
+        const word = async () => (await screen(page)).match(/break the spell: (.*)$/)[1].trimEnd();
+        // An input method composes the word, a letter rubbed out on the way:
+        // none of it goes to the game until it is committed.
+        for (const text of ['E', 'Eb', 'Ebx', 'Eb']) {
+          await androidKey(cdp);
+          await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        }
+        await settled(page);
+        assert.equal(await word(), '');
+        assert.equal(await page.evaluate(() => document.activeElement.value), 'Eb', 'the composition');
+        // Shown at the terminal's cursor meanwhile, where the word goes.
+        const composed = await page.$eval('#composing', (e) => {
+          const box = e.getBoundingClientRect();
+          const cursor = document.querySelector('#terminal .xterm-cursor').getBoundingClientRect();
+          return { text: e.hidden ? '' : e.textContent, dx: box.left - cursor.left, dy: box.top - cursor.top };
+        });
+        assert.equal(composed.text, 'Eb');
+        assert.ok(Math.abs(composed.dx) < 1 && Math.abs(composed.dy) < 1, `away from the cursor: ${JSON.stringify(composed)}`);
+        await cdp.send('Input.insertText', { text: 'Eb' });
+        await settled(page);
+        assert.equal(await word(), 'Eb');
+        assert.equal(await page.$eval('#composing', (e) => e.hidden), true, 'the composition shown when committed');
+        // Backspace on Android: key code 229, the erase in the input event.
+        await androidKey(cdp, ['deleteBackward']);
+        await settled(page);
+        assert.equal(await word(), 'E');
+        // Text with no key event at all (dictation, an emoji panel), an
+        // emoji among it, rubbed out again as one character.
+        await cdp.send('Input.insertText', { text: 'be🙂' });
+        await androidKey(cdp, ['deleteBackward']);
+        await settled(page);
+        assert.equal(await word(), 'Ebe');
+        assert.equal(await takeSent(page), 'Eb\x7fbe🙂\x7f');
+        // Key events, as iOS and a phone's hardware keyboard send them: the
+        // word rubbed out (once past what the field holds, too) and typed
+        // again, then Enter.
+        for (let i = 0; i < 4; ++i) await page.keyboard.press('Backspace');
+        await page.keyboard.type('Aba');
+        await page.keyboard.press('Enter');
+        await settled(page);
+        assert.equal(await takeSent(page), '\x7f\x7f\x7f\x7fAba\r');
+        assert.match(await screen(page), /-Aba is a magic word!$/);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+test('a click or tap outside the terminal gives the game its keys back; the page says when it has none', async (t) => {
+  // [device, the element that then has the keys]
+  const cases = [
+    [null, 'the terminal'],
+    ['iPhone 13', 'the text field'],
+    ['Pixel 5', 'the text field'],
+  ];
+  for (const [device, taker] of cases) {
+    await t.test(device || 'desktop', async () => {
+      const page = await open(browser, 'zarvenhold.html', device);
+      const focused = () =>
+        page.evaluate(() => {
+          const at = document.activeElement;
+          if (at.id === 'typing') return 'the text field';
+          return document.getElementById('terminal').contains(at) ? 'the terminal' : at.tagName;
+        });
+      const noKeys = () => page.$eval('#no-keys', (e) => (e.hidden ? '' : e.textContent));
+      try {
+        await settled(page);
+        // The focus moves away (to the page itself, as after a click on
+        // something that takes no focus): the page says so.
+        await page.evaluate(() => document.activeElement.blur());
+        await page.waitForFunction(() => !document.getElementById('no-keys').hidden, { timeout: 5000 });
+        assert.match(await noKeys(), /click or tap the page/);
+        const help = await page.$('#help');
+        if (device) await help.tap();
+        else await help.click();
+        assert.equal(await focused(), taker);
+        await page.waitForFunction(() => document.getElementById('no-keys').hidden, { timeout: 5000 });
+        // The keys reach the game.
+        if (device) {
+          const cdp = await page.createCDPSession();
+          await cdp.send('Input.insertText', { text: '3' });
+        } else {
+          await page.keyboard.press('3');
+        }
+        await settled(page);
+        assert.match(await screen(page), /Words Entered: 0/);
+        await page.keyboard.press('Enter');
+        await settled(page);
+        await page.keyboard.press('4');
+        assert.equal(await ended(page), 0);
+        // Ended: the page says so, and a click gives the keys to Play again.
+        assert.equal(await noKeys(), '');
+        assert.match(await page.$eval('#ended', (e) => e.textContent), /The game has ended\./);
+        if (device) await help.tap();
+        else await help.click();
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+test('a game that cannot run says so; no touch keys then, and a click or tap gives the keys to Play again', async (t) => {
+  for (const device of [null, 'Pixel 5']) {
+    await t.test(device || 'desktop', async () => {
+      const page = await browser.newPage();
+      try {
+        if (device) await page.emulate(KnownDevices[device]);
+        await page.evaluateOnNewDocument(() => {
+          WebAssembly.instantiate = () => Promise.reject(new Error('no WebAssembly here'));
+        });
+        await page.goto(pageUrl('zarvenhold.html'));
+        await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
+        assert.match(await page.$eval('#ended', (e) => e.textContent), /^The game stopped: .*no WebAssembly here/);
+        assert.deepEqual(await keyLabels(page), []);
+        await page.evaluate(() => document.activeElement.blur());
+        if (device) await page.tap('#terminal');
+        else await page.click('#help');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+        assert.equal(await page.$eval('#no-keys', (e) => e.hidden), true);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
