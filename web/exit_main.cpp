@@ -12,21 +12,20 @@
 // trouble: exit() is called from one, and the runtime stays up until then.
 #include <emscripten.h>
 
-#include <cstdint>
 #include <cstdlib>
 
 int zarvenhold_program_main();
 
 namespace {
 
-void exit_with(void* status) {
-  std::exit(static_cast<int>(reinterpret_cast<std::intptr_t>(status)));
-}
+int status = 0;
+
+void exit_with_status(void* /*unused*/) { std::exit(status); }
 
 }  // namespace
 
 int main() {
-  const int status = zarvenhold_program_main();
-  emscripten_async_call(exit_with, reinterpret_cast<void*>(static_cast<std::intptr_t>(status)), 0);
+  status = zarvenhold_program_main();
+  emscripten_async_call(exit_with_status, nullptr, 0);
   return status;
 }
