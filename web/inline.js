@@ -17,8 +17,9 @@ const here = __dirname;
 const xterm = path.join(here, 'node_modules', '@xterm', 'xterm');
 const read = (file) => fs.readFileSync(file, 'utf8');
 
-// Inside <script> and <style> only "</" followed by the element's name ends it.
-const script = (text) => text.replace(/<\/(script)/gi, '<\\/$1');
+const { scriptText: script } = require('./script_text');
+
+// Inside <style> only "</style" ends it.
 const style = (text) => text.replace(/<\/(style)/gi, '<\\/$1');
 const html = (text) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
@@ -36,9 +37,9 @@ const parts = {
   TITLE: html(args.title),
   ENDED: html(args.ended || 'The game has ended.'),
   XTERM_CSS: style(read(path.join(xterm, 'css', 'xterm.css'))),
-  XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs')))),
-  PAGE_JS: script(read(path.join(here, 'page.js'))),
-  PROGRAM_JS: script(read(args.program)),
+  XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs'))), 'xterm.mjs'),
+  PAGE_JS: script(read(path.join(here, 'page.js')), 'page.js'),
+  PROGRAM_JS: script(read(args.program), args.program),
 };
 // A function as replacement, so that "$" in the parts stays as it is.
 const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>
