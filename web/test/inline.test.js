@@ -34,18 +34,25 @@ test('a script with "<!--", "<script" and "</script" stays one element and runs 
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-inline-'));
   const browser = await launch();
   try {
-    // The whole page as the build makes it, with this script as the program.
-    fs.writeFileSync(path.join(dir, 'program.js'), tricky);
-    execFileSync(process.execPath, [path.join(__dirname, '..', 'inline.js'), '--title', 'T',
-      '--program', path.join(dir, 'program.js'), '--out', path.join(dir, 'page.html')]);
-    const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto('file://' + path.join(dir, 'page.html'));
+    // The whole page as the build makes it, with this script as the program,
+    // and with a plain one: both must give the page the same elements.
+    const build = async (name, program) => {
+      fs.writeFileSync(path.join(dir, name + '.js'), program);
+      execFileSync(process.execPath, [path.join(__dirname, '..', 'inline.js'), '--title', 'T',
+        '--program', path.join(dir, name + '.js'), '--out', path.join(dir, name + '.html')]);
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto('file://' + path.join(dir, name + '.html'));
+      const tags = await page.evaluate(() => [...document.body.children].map((e) => e.tagName));
+      return { page, errors, tags };
+    };
+    const plain = await build('plain', 'window.probe = null;\n');
+    const { page, errors, tags } = await build('tricky', tricky);
     assert.deepEqual(errors, []);
     assert.deepEqual(await page.evaluate(() => window.probe), expected(tricky));
-    assert.deepEqual(await page.evaluate(() => [...document.body.children].map((e) => e.tagName)),
-      ['H1', 'DIV', 'P', 'NOSCRIPT', 'SCRIPT', 'SCRIPT', 'SCRIPT']);
+    assert.deepEqual(tags, plain.tags);
+    assert.deepEqual(tags.slice(-3), ['SCRIPT', 'SCRIPT', 'SCRIPT']);
 
     // Followed by markup, which the parser still reads as markup.
     await page.setContent(`<body><script>${scriptText(tricky)}</script><p id="after">after</p>` +
