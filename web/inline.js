@@ -1,8 +1,9 @@
 // Makes one self-contained page: page.html with xterm.js, its style sheet,
-// the page's script and the program's JavaScript (its WebAssembly inside)
-// written into it.
+// the page's script, the program's JavaScript and its WebAssembly (beside
+// it, PROGRAM.wasm) written into it.
 //   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
@@ -31,12 +32,23 @@ function terminalScript(module) {
   return `(function () {\n'use strict';\n${module.replace(exported, 'window.Terminal = $1;')}\n})();`;
 }
 
+// The WebAssembly gzipped, then as base64, which the page unpacks with the
+// browser's DecompressionStream: base64 alone defeats the server's gzip,
+// and the page would be a third larger. GNU gzip, for the same bytes on
+// every machine (zlib builds that use the processor's instructions compress
+// differently).
+function packedProgram(file) {
+  return childProcess.execFileSync('gzip', ['-9n'], { input: fs.readFileSync(file), maxBuffer: 1 << 28 })
+    .toString('base64');
+}
+
 const parts = {
   TITLE: html(args.title),
   XTERM_CSS: style(read(path.join(xterm, 'css', 'xterm.css'))),
   XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs')))),
   PAGE_JS: script(read(path.join(here, 'page.js'))),
   PROGRAM_JS: script(read(args.program)),
+  PROGRAM_WASM: packedProgram(args.program.replace(/\.js$/, '.wasm')),
 };
 // A function as replacement, so that "$" in the parts stays as it is.
 const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>
