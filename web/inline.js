@@ -42,9 +42,18 @@ function packedProgram(file) {
     .toString('base64');
 }
 
+// xterm.js's style sheet without the comments after its licence, and
+// without the spaces that only lay it out.
+function compactStyle(text) {
+  const licence = /^\s*\/\*[\s\S]*?\*\/\n?/.exec(text);
+  const head = licence ? licence[0] : '';
+  return head + text.slice(head.length).replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s+/g, ' ')
+    .replace(/\s*([{};])\s*/g, '$1').trim();
+}
+
 const parts = {
   TITLE: html(args.title),
-  XTERM_CSS: style(read(path.join(xterm, 'css', 'xterm.css'))),
+  XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
   XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs')))),
   PAGE_JS: script(read(path.join(here, 'page.js'))),
   PROGRAM_JS: script(read(args.program)),
