@@ -5,7 +5,10 @@
 //   (Chromium's throttling, the usual stand-in for a mid-range phone);
 //   a key press (its keydown event) to the complete next screen in the
 //   terminal's buffer; medians.
-//   node bench.js [runs]   (default 25 page loads each way, 4 keys in each)
+//   node bench.js [runs] [older.html]
+// 25 page loads each way by default, 4 keys in each; with an older build of
+// the page, its figures too, measured in turn with this one's (the machine's
+// load then weighs on both alike).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -53,12 +56,12 @@ function instrument() {
 
 // One page load, with the CPU slowed `rate` times; its keys' times go to
 // `keys` when given.
-async function load(browser, rate, keys) {
+async function load(browser, url, rate, keys) {
   const page = await browser.newPage();
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   await page.evaluateOnNewDocument(instrument);
-  await page.goto(pageUrl('zarvenhold.html'));
+  await page.goto(url);
   await settled(page);
   const at = await page.evaluate(() => window.bench.at);
   if (keys) {
@@ -75,31 +78,40 @@ async function load(browser, rate, keys) {
   return at;
 }
 
-(async () => {
-  const html = fs.readFileSync(path.join(buildDir, 'zarvenhold.html'));
+// The figures of the page at `file` (a path), from the loads in `times`.
+function report(name, file, times, withGoals) {
+  const html = fs.readFileSync(file);
   const gzipped = zlib.gzipSync(html, { level: 9 }).length;
+  const ms = (x) => `${x.toFixed(2)} ms`;
+  const kb = (x) => `${(x / 1024).toFixed(1)} KB`;
+  const spread = (xs) => `over ${xs.length} (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
+  const goal = (value, limit, show) => withGoals ? `; goal at most ${show(limit)}: ${value <= limit ? 'met' : 'missed'}` : '';
+  const was = (figure) => withGoals ? `; before ${before[figure]}` : '';
+  console.log(`${name}: ${kb(html.length)}, gzipped ${kb(gzipped)}${goal(gzipped, goals.gzip, kb)}${was('gzip')}`);
+  console.log(`  page load to complete first menu: median ${ms(median(times.loads))} ${spread(times.loads)}` +
+              `${goal(median(times.loads), goals.load, ms)}${was('load')}`);
+  console.log(`  the same, CPU slowed 4x: median ${ms(median(times.slowLoads))} ${spread(times.slowLoads)}` +
+              `${goal(median(times.slowLoads), goals.slowLoad, ms)}${was('slowLoad')}`);
+  console.log(`  key press to complete next screen: median ${ms(median(times.keys))} ${spread(times.keys)}${was('key')}`);
+}
+
+(async () => {
+  const pages = [{ name: 'zarvenhold.html', file: path.join(buildDir, 'zarvenhold.html'), url: pageUrl('zarvenhold.html') }];
+  if (process.argv[3]) {
+    const file = path.resolve(process.argv[3]);
+    pages.push({ name: `older page (${file})`, file, url: 'file://' + file });
+  }
+  for (const page of pages) page.times = { loads: [], slowLoads: [], keys: [] };
   const browser = await launch();
-  const loads = [];
-  const slowLoads = [];
-  const keys = [];
   try {
     for (let run = 0; run < runs; ++run) {
-      loads.push(await load(browser, 1, keys));
-      slowLoads.push(await load(browser, 4, null));
+      for (const { url, times } of pages) {
+        times.loads.push(await load(browser, url, 1, times.keys));
+        times.slowLoads.push(await load(browser, url, 4, null));
+      }
     }
   } finally {
     await browser.done();
   }
-  const ms = (x) => `${x.toFixed(2)} ms`;
-  const kb = (x) => `${(x / 1024).toFixed(1)} KB`;
-  const spread = (xs) => `over ${xs.length} (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
-  const goal = (value, limit, show) => `goal at most ${show(limit)}: ${value <= limit ? 'met' : 'missed'}`;
-  console.log(`zarvenhold.html: ${kb(html.length)}, gzipped ${kb(gzipped)}; ${goal(gzipped, goals.gzip, kb)}; ` +
-              `before ${before.gzip}`);
-  console.log(`page load to complete first menu: median ${ms(median(loads))} ${spread(loads)}; ` +
-              `${goal(median(loads), goals.load, ms)}; before ${before.load}`);
-  console.log(`the same, CPU slowed 4x: median ${ms(median(slowLoads))} ${spread(slowLoads)}; ` +
-              `${goal(median(slowLoads), goals.slowLoad, ms)}; before ${before.slowLoad}`);
-  console.log(`key press to complete next screen: median ${ms(median(keys))} ${spread(keys)}; ` +
-              `before ${before.key}`);
+  pages.forEach(({ name, file, times }, i) => report(name, file, times, i === 0));
 })();
