@@ -34,9 +34,9 @@ function terminalScript(module) {
 
 // The WebAssembly gzipped, then as base64, which the page unpacks with the
 // browser's DecompressionStream: base64 alone defeats the server's gzip,
-// and the page would be a third larger. GNU gzip, for the same bytes on
-// every machine (zlib builds that use the processor's instructions compress
-// differently).
+// and the WebAssembly would weigh 40% more in the gzipped page. GNU gzip,
+// for the same bytes on every machine (zlib builds that use the processor's
+// instructions compress differently).
 function packedProgram(file) {
   return childProcess.execFileSync('gzip', ['-9n'], { input: fs.readFileSync(file), maxBuffer: 1 << 28 })
     .toString('base64');
