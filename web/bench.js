@@ -1,16 +1,31 @@
 // The web page's figures, in headless Chromium with the page from disk:
+//   its transfer size, gzipped as a server would send it;
 //   page load (navigation start) to the complete first menu in the
-//   terminal's buffer, and a key press (its keydown event) to the complete
-//   next screen in the terminal's buffer; medians.
-//   node bench.js [runs]   (default 25 page loads, 4 keys in each)
+//   terminal's buffer, on this machine's CPU and with the CPU slowed 4x
+//   (Chromium's throttling, the usual stand-in for a mid-range phone);
+//   a key press (its keydown event) to the complete next screen in the
+//   terminal's buffer; medians.
+//   node bench.js [runs] [older.html]
+// 25 page loads each way by default, 4 keys in each; with an older build of
+// the page, its figures too, measured in turn with this one's (the machine's
+// load then weighs on both alike).
 'use strict';
-const { launch, pageUrl, settled } = require('./test/browser');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { buildDir, launch, pageUrl, settled } = require('./test/browser');
 
 const runs = Number(process.argv[2] || 25);
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+
+// The goals, and what the page measured before it was made lighter (on the
+// development machine, 2 cores, Chromium 156 headless, the page built with
+// memory growth on).
+const goals = { gzip: 160 * 1024, load: 200, slowLoad: 800 };
+const before = { gzip: '222.0 KB', load: '385.20 ms', slowLoad: '1421.20 ms', key: '3.50 ms' };
 
 // In the page before its scripts: when the page's terminal is made, notes
 // the time each write the terminal has parsed leaves `wanted` in its buffer.
@@ -39,33 +54,64 @@ function instrument() {
   }, true);
 }
 
+// One page load, with the CPU slowed `rate` times; its keys' times go to
+// `keys` when given.
+async function load(browser, url, rate, keys) {
+  const page = await browser.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await page.evaluateOnNewDocument(instrument);
+  await page.goto(url);
+  await settled(page);
+  const at = await page.evaluate(() => window.bench.at);
+  if (keys) {
+    // Totals and back to the menu, twice; the menu comes after a clear, so
+    // the wanted text is in the buffer only once the new screen is.
+    for (const [key, wanted] of [['3', 'Magic Words  :'], ['x', 'Pease enter'], ['3', 'Magic Words  :'], ['x', 'Pease enter']]) {
+      await page.evaluate((w) => Object.assign(window.bench, { wanted: w, at: null, keyAt: null }), wanted);
+      await page.keyboard.press(key);
+      await settled(page);
+      keys.push(await page.evaluate(() => window.bench.at - window.bench.keyAt));
+    }
+  }
+  await page.close();
+  return at;
+}
+
+// The figures of the page at `file` (a path), from the loads in `times`.
+function report(name, file, times, withGoals) {
+  const html = fs.readFileSync(file);
+  const gzipped = zlib.gzipSync(html, { level: 9 }).length;
+  const ms = (x) => `${x.toFixed(2)} ms`;
+  const kb = (x) => `${(x / 1024).toFixed(1)} KB`;
+  const spread = (xs) => `over ${xs.length} (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
+  const goal = (value, limit, show) => withGoals ? `; goal at most ${show(limit)}: ${value <= limit ? 'met' : 'missed'}` : '';
+  const was = (figure) => withGoals ? `; before ${before[figure]}` : '';
+  console.log(`${name}: ${kb(html.length)}, gzipped ${kb(gzipped)}${goal(gzipped, goals.gzip, kb)}${was('gzip')}`);
+  console.log(`  page load to complete first menu: median ${ms(median(times.loads))} ${spread(times.loads)}` +
+              `${goal(median(times.loads), goals.load, ms)}${was('load')}`);
+  console.log(`  the same, CPU slowed 4x: median ${ms(median(times.slowLoads))} ${spread(times.slowLoads)}` +
+              `${goal(median(times.slowLoads), goals.slowLoad, ms)}${was('slowLoad')}`);
+  console.log(`  key press to complete next screen: median ${ms(median(times.keys))} ${spread(times.keys)}${was('key')}`);
+}
+
 (async () => {
+  const pages = [{ name: 'zarvenhold.html', file: path.join(buildDir, 'zarvenhold.html'), url: pageUrl('zarvenhold.html') }];
+  if (process.argv[3]) {
+    const file = path.resolve(process.argv[3]);
+    pages.push({ name: `older page (${file})`, file, url: 'file://' + file });
+  }
+  for (const page of pages) page.times = { loads: [], slowLoads: [], keys: [] };
   const browser = await launch();
-  const loads = [];
-  const keys = [];
   try {
     for (let run = 0; run < runs; ++run) {
-      const page = await browser.newPage();
-      await page.evaluateOnNewDocument(instrument);
-      await page.goto(pageUrl('zarvenhold.html'));
-      await settled(page);
-      loads.push(await page.evaluate(() => window.bench.at));
-      // Totals and back to the menu, twice; the menu comes after a clear, so
-      // the wanted text is in the buffer only once the new screen is.
-      for (const [key, wanted] of [['3', 'Magic Words  :'], ['x', 'Pease enter'], ['3', 'Magic Words  :'], ['x', 'Pease enter']]) {
-        await page.evaluate((w) => Object.assign(window.bench, { wanted: w, at: null, keyAt: null }), wanted);
-        await page.keyboard.press(key);
-        await settled(page);
-        keys.push(await page.evaluate(() => window.bench.at - window.bench.keyAt));
+      for (const { url, times } of pages) {
+        times.loads.push(await load(browser, url, 1, times.keys));
+        times.slowLoads.push(await load(browser, url, 4, null));
       }
-      await page.close();
     }
   } finally {
     await browser.done();
   }
-  const ms = (x) => `${x.toFixed(2)} ms`;
-  console.log(`page load to complete first menu: median ${ms(median(loads))} over ${loads.length} loads ` +
-              `(min ${ms(Math.min(...loads))}, max ${ms(Math.max(...loads))})`);
-  console.log(`key press to complete next screen: median ${ms(median(keys))} over ${keys.length} keys ` +
-              `(min ${ms(Math.min(...keys))}, max ${ms(Math.max(...keys))})`);
+  pages.forEach(({ name, file, times }, i) => report(name, file, times, i === 0));
 })();

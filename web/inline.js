@@ -1,9 +1,10 @@
 // Makes one self-contained page: page.html with xterm.js, its style sheet,
-// the page's script and the program's JavaScript (its WebAssembly inside)
-// written into it.
+// the page's script, the program's JavaScript and its WebAssembly (beside
+// it, PROGRAM.wasm) written into it.
 //   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html [--ended TEXT]
 // TEXT: what the page says when the program has ended ("The game has ended.").
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
@@ -33,13 +34,33 @@ function terminalScript(module) {
   return `(function () {\n'use strict';\n${module.replace(exported, 'window.Terminal = $1;')}\n})();`;
 }
 
+// The WebAssembly gzipped, then as base64, which the page unpacks with the
+// browser's DecompressionStream: base64 alone defeats the server's gzip,
+// and the WebAssembly would weigh 40% more in the gzipped page. GNU gzip,
+// for the same bytes on every machine (zlib builds that use the processor's
+// instructions compress differently).
+function packedProgram(file) {
+  return childProcess.execFileSync('gzip', ['-9n'], { input: fs.readFileSync(file), maxBuffer: 1 << 28 })
+    .toString('base64');
+}
+
+// xterm.js's style sheet without the comments after its licence, and
+// without the spaces that only lay it out.
+function compactStyle(text) {
+  const licence = /^\s*\/\*[\s\S]*?\*\/\n?/.exec(text);
+  const head = licence ? licence[0] : '';
+  return head + text.slice(head.length).replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s+/g, ' ')
+    .replace(/\s*([{};])\s*/g, '$1').trim();
+}
+
 const parts = {
   TITLE: html(args.title),
   ENDED: html(args.ended || 'The game has ended.'),
-  XTERM_CSS: style(read(path.join(xterm, 'css', 'xterm.css'))),
+  XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
   XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs'))), 'xterm.mjs'),
   PAGE_JS: script(read(path.join(here, 'page.js')), 'page.js'),
   PROGRAM_JS: script(read(args.program), args.program),
+  PROGRAM_WASM: packedProgram(args.program.replace(/\.js$/, '.wasm')),
 };
 // A function as replacement, so that "$" in the parts stays as it is.
 const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>
