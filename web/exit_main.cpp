@@ -10,7 +10,7 @@
 // wait, nothing catches it and the page reports an error. A call the browser
 // makes on a fresh stack, which the runtime itself guards, has no such
 // trouble: exit() is called from one, and the runtime stays up until then.
-#include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <cstdlib>
 
@@ -26,6 +26,6 @@ void exit_with_status(void* /*unused*/) { std::exit(status); }
 
 int main() {
   status = zarvenhold_program_main();
-  emscripten_async_call(exit_with_status, nullptr, 0);
+  emscripten_set_timeout(exit_with_status, 0, nullptr);
   return status;
 }

@@ -6,6 +6,7 @@
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
+const { minify } = require('terser');
 const path = require('path');
 
 const args = {};
@@ -53,16 +54,29 @@ function compactStyle(text) {
     .replace(/\s*([{};])\s*/g, '$1').trim();
 }
 
-const parts = {
-  TITLE: html(args.title),
-  ENDED: html(args.ended || 'The game has ended.'),
-  XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
-  XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs'))), 'xterm.mjs'),
-  PAGE_JS: script(read(path.join(here, 'page.js')), 'page.js'),
-  PROGRAM_JS: script(read(args.program), args.program),
-  PROGRAM_WASM: packedProgram(args.program.replace(/\.js$/, '.wasm')),
-};
-// A function as replacement, so that "$" in the parts stays as it is.
-const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>
-  name in parts ? parts[name] : all);
-fs.writeFileSync(args.out, page);
+// The page's script and the program's JavaScript glue minified (terser,
+// pinned in package-lock.json, so the same bytes on every build): a fifth of
+// the page's weight gzipped. xterm.js comes minified already.
+async function minified(text) {
+  return (await minify(text, { compress: true, mangle: true })).code;
+}
+
+async function main() {
+  const parts = {
+    TITLE: html(args.title),
+    ENDED: html(args.ended || 'The game has ended.'),
+    XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
+    XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs'))), 'xterm.mjs'),
+    PAGE_JS: script(await minified(read(path.join(here, 'page.js'))), 'page.js'),
+    PROGRAM_JS: script(await minified(read(args.program)), args.program),
+    PROGRAM_WASM: packedProgram(args.program.replace(/\.js$/, '.wasm')),
+  };
+  // A function as replacement, so that "$" in the parts stays as it is.
+  const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>
+    name in parts ? parts[name] : all);
+  fs.writeFileSync(args.out, page);
+}
+main().catch((e) => {
+  console.error(e.message);
+  process.exit(1);
+});

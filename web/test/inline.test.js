@@ -38,6 +38,7 @@ test('a script with "<!--", "<script" and "</script" stays one element and runs 
     // and with a plain one: both must give the page the same elements.
     const build = async (name, program) => {
       fs.writeFileSync(path.join(dir, name + '.js'), program);
+      fs.writeFileSync(path.join(dir, name + '.wasm'), ''); // packed into the page, never run
       execFileSync(process.execPath, [path.join(__dirname, '..', 'inline.js'), '--title', 'T',
         '--program', path.join(dir, name + '.js'), '--out', path.join(dir, name + '.html')]);
       const page = await browser.newPage();
