@@ -26,8 +26,12 @@
 namespace console {
 
 // What the game wrote: on its way out, and on the screen since the last clear.
+// What is kept of the screen is bounded: past kKept bytes (an echo of a long
+// paste), only the last kKept are kept, more than a terminal can show.
 class Screen {
  public:
+  static constexpr std::size_t kKept = 64 * 1024;
+
   void add(std::string_view text) { pending_ += text; }
   // Clears the screen with `clear_text`: the screen kept starts after it.
   void clear(std::string_view clear_text);
@@ -45,9 +49,13 @@ class Screen {
 
  private:
   std::string current() const;  // the text of the screen the user sees, or is about to
+  void trim();
 
   std::string pending_;
-  std::string shown_;  // delivered since the last clear
+  std::string shown_;  // delivered since the last clear, or its last kKept bytes and more
+  // Where shown_ starts on its line, when the start of the line was trimmed
+  // off: [0] counted without UTF-8, [1] with.
+  int shown_column_[2] = {0, 0};
   std::size_t screen_start_ = std::string::npos;
   bool keep_ = true;
 };
