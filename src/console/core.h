@@ -30,7 +30,7 @@ namespace console {
 // paste), only the last kKept are kept, more than a terminal can show.
 class Screen {
  public:
-  static constexpr std::size_t kKept = 64 * 1024;
+  static constexpr std::size_t kKept = std::size_t{64} * 1024;
 
   void add(std::string_view text) { pending_ += text; }
   // Clears the screen with `clear_text`: the screen kept starts after it.
