@@ -538,6 +538,12 @@ const Case kCases[] = {
      0,
      "\x03\x1c\n",
      {{"\x03\x1c\n"}, "", "^C^\\\n"}},
+    {"ignore_susp: the susp key does nothing",
+     [](Settings& s) { s.ignore_susp = true; },
+     0,
+     "Ab\x1a"
+     "a\n",
+     {{"Aba\n"}, "", "Aba\n"}},
     {"signal keys are matched before CR is mapped",
      [](Settings& s) { s.intr = '\r'; },
      0,

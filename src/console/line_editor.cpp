@@ -144,7 +144,7 @@ Event Editor::take(unsigned char c) {
   if (s.isig) {
     if (is(s.intr, c)) return signal(c, Event::kInterrupt);
     if (is(s.quit, c)) return signal(c, Event::kQuit);
-    if (is(s.susp, c)) return signal(c, Event::kSuspend);
+    if (is(s.susp, c)) return s.ignore_susp ? Event::kNone : signal(c, Event::kSuspend);
     if (s.iexten && is(s.status, c)) return Event::kStatus;
   }
   if (c == kCr) {

@@ -49,6 +49,9 @@ struct Settings {
   bool iuclc = false;  // upper case typed is read as lower case (needs iexten)
   bool ixon = true, ixany = false;
   bool isig = true, iexten = true, noflsh = false;
+  // No job control (a web page): the susp key does nothing at all, neither
+  // echoed nor kept, and the line stays as it is.
+  bool ignore_susp = false;
   bool echo = true, echoe = true, echok = true, echoke = true, echoctl = true, echonl = false;
   bool echoprt = false;  // erased characters echoed between '\\' and '/', as on paper
   Words words = Words::kLinux;
