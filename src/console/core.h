@@ -26,8 +26,9 @@
 namespace console {
 
 // What the game wrote: on its way out, and on the screen since the last clear.
-// What is kept of the screen is bounded: past kKept bytes (an echo of a long
-// paste), only the last kKept are kept, more than a terminal can show.
+// What is kept of the screen is bounded: once it holds twice kKept bytes (the
+// echo of a long paste), only its last kKept are kept, more than a terminal
+// shows, and drawn again from the start of a screen line.
 class Screen {
  public:
   static constexpr std::size_t kKept = std::size_t{64} * 1024;

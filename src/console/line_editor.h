@@ -4,10 +4,10 @@
 // echo off. Driven by the terminal's own settings, it gives the same line and
 // the same echo the Linux terminal driver would have given (and, for the
 // settings only the BSDs and macOS have, theirs), so the user cannot tell the
-// two apart. Like the terminal's, a line is bounded (4,096 bytes): what is
-// typed beyond is echoed but not kept, so memory stays bounded too. The signal keys and flow
-// control are its to act on as well: the terminal has them off while a line is edited here, so that
-// lnext can quote them. Pure: no I/O; the caller reads and writes.
+// two apart. The signal keys and flow control are its to act on as well: the
+// terminal has them off while a line is edited here, so that lnext can quote
+// them. Like the terminal's, a line is bounded (4,096 bytes): what is typed
+// beyond is echoed, not kept. Pure: no I/O; the caller reads and writes.
 #pragma once
 
 #include <cstddef>
