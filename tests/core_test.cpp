@@ -420,4 +420,31 @@ TEST(Screen, ColumnCountsAsTheTerminalDoes) {
   EXPECT_EQ(screen.column(), 5);
 }
 
+// The echo of a long paste is not all kept: the screen drawn again is its
+// last part, from a whole character on, and the column after it is still
+// counted from the start of its line.
+TEST(Screen, KeepsTheEndOfALongScreenAndItsColumn) {
+  console::Screen screen;
+  screen.add("\n\n\tEnter a Magic Word to break the spell: ");  // to column 47
+  screen.delivered();
+  const std::string piece = "x\xc3\xa9";  // two characters, three bytes
+  const int pieces = 100000;
+  for (int i = 0; i < pieces; ++i) {
+    screen.add(piece);
+    screen.delivered();
+  }
+  screen.add("\t");
+  EXPECT_EQ(screen.column(true), (47 + 2 * pieces) / 8 * 8 + 8);
+  EXPECT_EQ(screen.column(false), (47 + 3 * pieces) / 8 * 8 + 8);
+  screen.delivered();
+
+  screen.redraw("<clear>");
+  const std::string& drawn = screen.pending();
+  EXPECT_LE(drawn.size(), 2 * console::Screen::kKept + 7);
+  EXPECT_GE(drawn.size(), console::Screen::kKept);
+  EXPECT_EQ(drawn.substr(0, 7), "<clear>");
+  EXPECT_NE(static_cast<unsigned char>(drawn[7]) & 0xc0U, 0x80U) << "half a character";
+  EXPECT_EQ(drawn.substr(drawn.size() - 4), "x\xc3\xa9\t");
+}
+
 }  // namespace

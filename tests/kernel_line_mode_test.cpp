@@ -123,6 +123,14 @@ std::vector<Sequence> sequences() {
       {"Ctrl+Z", {"Ab", "\x1a", "Ab", "a\r"}},
       {"Ctrl+C", {"Ab", "\x03"}},
       {"Ctrl+\\", {"Ab", "\x1c"}},
+      // The line mode holds 4,095 characters and the line end: what comes
+      // beyond is echoed, and dropped.
+      {"a line past the limit",
+       {"A" + std::string(4093, 'b') + "a" + std::string(1000, 'c'), "\r"}},
+      {"erase past the limit", {"A" + std::string(4093, 'b') + "XYZ", "\x7f", "a\r"}},
+      {"a UTF-8 character cut at the limit",
+       {"A" + std::string(4092, 'b') + "\xc3\xa9\xe2\x82\xac", "\x7f", "a\r"}},
+      {"Ctrl+D past the limit", {"A" + std::string(4100, 'b'), "\x04", "\r"}},
   };
   return all;
 }

@@ -538,6 +538,12 @@ const Case kCases[] = {
      0,
      "\x03\x1c\n",
      {{"\x03\x1c\n"}, "", "^C^\\\n"}},
+    {"ignore_susp: the susp key does nothing",
+     [](Settings& s) { s.ignore_susp = true; },
+     0,
+     "Ab\x1a"
+     "a\n",
+     {{"Aba\n"}, "", "Aba\n"}},
     {"signal keys are matched before CR is mapped",
      [](Settings& s) { s.intr = '\r'; },
      0,
@@ -662,13 +668,94 @@ TEST(LineEditor, LinesNotTakenWaitInOrderUntilASignalFlushesThem) {
   EXPECT_EQ(editor.take_line(), "");
 }
 
-TEST(LineEditor, ALongLineIsKeptWhole) {
-  Editor editor(Settings{}, 0);
-  std::string echo;
-  const std::string text(10000, 'x');
-  EXPECT_EQ(editor.feed(text + "\n", echo).event, Event::kLine);
-  EXPECT_EQ(editor.take_line(), text + "\n");
-  EXPECT_EQ(echo, text + "\n");
+// A line holds 4,096 bytes, as the Linux terminal's does: once it is full,
+// each byte that comes drops the line's last one (whose echo stays) and is
+// then taken. Each case was typed into a real terminal as well, with the
+// same result.
+TEST(LineEditor, AFullLineDropsItsLastByteForEachByteThatComes) {
+  const std::string a4094(4094, 'a');
+  const std::string a4093(4093, 'a');
+  const std::string a4090(4090, 'a');
+  const std::string tabs(4096, '\t');
+  const Case cases[] = {
+      {"4,095 bytes and the line end: all kept",
+       defaults,
+       0,
+       a4094 + "X\n",
+       {{a4094 + "X\n"}, "", a4094 + "X\n"}},
+      {"past the limit: echoed, not kept",
+       defaults,
+       0,
+       a4094 + "XYZW\n",
+       {{a4094 + "X\n"}, "", a4094 + "XYZW\n"}},
+      {"a long paste keeps its first 4,095 bytes",
+       defaults,
+       0,
+       std::string(100000, 'b') + "\n",
+       {{std::string(4095, 'b') + "\n"}, "", std::string(100000, 'b') + "\n"}},
+      {"erase past the limit takes the byte typed last and the one before",
+       defaults,
+       0,
+       a4094 + "XYZW\x7fq\n",
+       {{a4094 + "q\n"}, "", a4094 + "XYZW" + rub(1) + "q\n"}},
+      {"erase at 4,095 bytes takes one; the next byte fills the place after 4,095",
+       defaults,
+       0,
+       a4094 + "X\x7fqr\n",
+       {{a4094 + "q\n"}, "", a4094 + "X" + rub(1) + "qr\n"}},
+      {"end of file past the limit",
+       defaults,
+       0,
+       a4094 + "XYZ\x04",
+       {{a4094 + "X"}, "", a4094 + "XYZ"}},
+      {"end of file at 4,096 bytes",
+       defaults,
+       0,
+       a4094 + "XY\x04",
+       {{a4094 + "X"}, "", a4094 + "XY"}},
+      {"a UTF-8 character cut at the limit, then erased",
+       defaults,
+       0,
+       a4093 + "\xc3\xa9\xe2\x82\xac\x7f\n",
+       {{a4093 + "\n"}, "", a4093 + "\xc3\xa9\xe2\x82\xac" + rub(1) + "\n"}},
+      {"the same without iutf8: erase takes one byte",
+       [](Settings& s) { s.iutf8 = false; },
+       0,
+       a4093 + "\xc3\xa9\xe2\x82\xac\x7f\n",
+       {{a4093 + "\xc3\n"}, "", a4093 + "\xc3\xa9\xe2\x82\xac" + rub(1) + "\n"}},
+      {"a tab dropped: erase rubs out the character before it",
+       defaults,
+       0,
+       a4094 + "X\t\t\x7f\n",
+       {{a4094 + "\n"}, "", a4094 + "X\t\t" + rub(1) + "\n"}},
+      {"a line of tabs",
+       defaults,
+       0,
+       tabs + "\x7f\n",
+       {{tabs.substr(0, 4094) + "\n"}, "", tabs + bs(8) + "\n"}},
+      {"word erase past the limit",
+       defaults,
+       0,
+       a4090 + " bcdXYZ\x17\n",
+       {{a4090 + " \n"}, "", a4090 + " bcdXYZ" + rub(4) + "\n"}},
+      {"lnext at 4,095 bytes",
+       defaults,
+       0,
+       a4094 + "X\x16\x01\n",
+       {{a4094 + "X\n"}, "", a4094 + "X^\b^A\n"}},
+      {"the stop key drops a byte too",
+       defaults,
+       0,
+       a4094 + "XY\x13\x11\n",
+       {{a4094 + "X\n"}, "", a4094 + "XY\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings;
+    c.tweak(settings);
+    EXPECT_EQ(run(settings, c.column, c.typed, c.typed.size()), c.want);
+    EXPECT_EQ(run(settings, c.column, c.typed, 1000), c.want);
+  }
 }
 
 }  // namespace

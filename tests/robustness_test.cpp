@@ -410,11 +410,18 @@ TEST(TypedAheadWord, InterruptKeyEndsTheGame) {
 
 // ---- A word longer than the terminal keeps of a line ----
 
-TEST(LongWord, IsReadWholeAndJudgedRight) {
+// The line mode keeps a line's first 4,095 characters; the rest is echoed
+// and dropped. What is kept here is a magic word; the whole line is not.
+TEST(LongWord, IsCutWhereTheTerminalCutsItAndJudgedAsKept) {
   GameSession game;
-  const std::string word = "A" + std::string(4095, 'b') + "a";  // 4,097 characters
+  const std::string kept = "A" + std::string(4093, 'b') + "a";  // 4,095 characters
+  const std::string typed = kept + "ccc";
   game.press("2", kClear + kPrompt);
-  game.press(word + "\r", echo(word) + magic_line(word));
+  game.press(typed + "\r", echo(typed) + magic_line(kept));
+  game.back_to_menu();
+  game.press("2", kClear + kPrompt);
+  EXPECT_EQ(game.pty.read_for(150), "");  // nothing of the line was left over
+  game.press("Aba\r", echo("Aba") + magic_line("Aba"));
   game.back_to_menu();
   game.quit();
 }

@@ -260,7 +260,7 @@ var Module = {
     pending: () => typed.length,
     take(size) {
       const bytes = typed.subarray(0, size);
-      typed = typed.slice(size);
+      typed = typed.subarray(size); // no copy: a long paste is taken a piece at a time
       return bytes;
     },
     // Resolves with 1 once a key is typed, with 0 when `timeoutMs` (unless

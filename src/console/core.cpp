@@ -20,6 +20,28 @@ std::optional<SignalKey> signal_key(line::Event event) {
   }
 }
 
+// The column (0-based) where text written from `column` leaves the cursor,
+// counted as the terminal's output processing counts: a control character
+// written as it is takes no column, nor does a UTF-8 continuation byte where
+// the terminal knows UTF-8 (`utf8`).
+int advance(int column, std::string_view text, bool utf8) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n' || c == '\r') {
+      column = 0;
+    } else if (c == '\t') {
+      column = (column / 8 + 1) * 8;
+    } else if (c == '\b') {
+      column = column > 0 ? column - 1 : 0;
+    } else if (c < 0x20 || c == 0x7f) {
+      // no column
+    } else if (!utf8 || (c & 0xc0) != 0x80) {
+      ++column;
+    }
+  }
+  return column;
+}
+
 }  // namespace
 
 // A console mode for the length of a scope: the previous modes come back
@@ -58,10 +80,23 @@ void Screen::delivered() {
   if (screen_start_ != std::string::npos) {
     shown_.assign(pending_, screen_start_);
     screen_start_ = std::string::npos;
+    shown_column_[0] = shown_column_[1] = 0;
   } else {
     shown_ += pending_;
   }
   pending_.clear();
+  if (shown_.size() > 2 * kKept) trim();
+}
+
+// Keeps the last kKept bytes of the screen (from a whole UTF-8 character
+// on), and where they start on their line for column().
+void Screen::trim() {
+  std::size_t cut = shown_.size() - kKept;
+  while (cut < shown_.size() && (static_cast<unsigned char>(shown_[cut]) & 0xc0U) == 0x80) ++cut;
+  const std::string_view gone = std::string_view(shown_).substr(0, cut);
+  shown_column_[0] = advance(shown_column_[0], gone, false);
+  shown_column_[1] = advance(shown_column_[1], gone, true);
+  shown_.erase(0, cut);
 }
 
 void Screen::redraw(std::string_view clear_text) {
@@ -89,28 +124,13 @@ int Screen::column(bool utf8) const {
     return end == std::string_view::npos ? text : text.substr(end + 1);
   };
   const std::string_view last = after_line_end(pending);
-  const bool whole = last.size() == pending.size();
-  // Counted as the terminal's output processing counts them: a control
-  // character written as it is takes no column, nor does a UTF-8
-  // continuation byte where the terminal knows UTF-8.
   int column = 0;
-  auto count = [&column, utf8](std::string_view text) {
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '\t') {
-        column = (column / 8 + 1) * 8;
-      } else if (c == '\b') {
-        column = column > 0 ? column - 1 : 0;
-      } else if (c < 0x20 || c == 0x7f) {
-        // no column
-      } else if (!utf8 || (c & 0xc0) != 0x80) {
-        ++column;
-      }
-    }
-  };
-  if (whole) count(after_line_end(shown));
-  count(last);
-  return column;
+  if (last.size() == pending.size() && !clear_pending) {
+    const std::string_view line = after_line_end(shown);
+    if (line.size() == shown.size()) column = shown_column_[utf8 ? 1 : 0];
+    column = advance(column, line, utf8);
+  }
+  return advance(column, last, utf8);
 }
 
 // ---- Core ----

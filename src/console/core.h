@@ -26,8 +26,13 @@
 namespace console {
 
 // What the game wrote: on its way out, and on the screen since the last clear.
+// What is kept of the screen is bounded: once it holds twice kKept bytes (the
+// echo of a long paste), only its last kKept are kept, more than a terminal
+// shows, and drawn again from the start of a screen line.
 class Screen {
  public:
+  static constexpr std::size_t kKept = std::size_t{64} * 1024;
+
   void add(std::string_view text) { pending_ += text; }
   // Clears the screen with `clear_text`: the screen kept starts after it.
   void clear(std::string_view clear_text);
@@ -45,9 +50,13 @@ class Screen {
 
  private:
   std::string current() const;  // the text of the screen the user sees, or is about to
+  void trim();
 
   std::string pending_;
-  std::string shown_;  // delivered since the last clear
+  std::string shown_;  // delivered since the last clear, or its last kKept bytes and more
+  // Where shown_ starts on its line, when the start of the line was trimmed
+  // off: [0] counted without UTF-8, [1] with.
+  int shown_column_[2] = {0, 0};
   std::size_t screen_start_ = std::string::npos;
   bool keep_ = true;
 };

@@ -18,7 +18,11 @@
 //   (or at the start key): a stop key among them holds it all, and a signal
 //   key that flushes drops it all, with the line (but not the bytes after
 //   the key, which are taken and echoed as ever);
-// - a signal key restarts stopped output.
+// - a signal key restarts stopped output;
+// - a line holds at most 4,096 bytes: once it is full, each byte that comes
+//   first drops the line's last byte, unechoed, and is then taken as ever,
+//   whatever it is (so the first 4,095 bytes are kept and the byte typed
+//   last fills the place after them; an erase key there takes both).
 // Settings only the BSDs and macOS have: a second erase key (erase2), the
 // status key and the BSDs' word erase (blank-delimited, or altwerase). The
 // delayed-suspend key is an ordinary character of the line here: it takes
@@ -38,6 +42,7 @@ constexpr unsigned char kTab = '\t';
 constexpr unsigned char kBackspace = '\b';
 constexpr unsigned char kDel = 0x7f;
 constexpr int kTabStop = 8;
+constexpr std::size_t kLineMax = 4096;  // the terminal's input buffer
 
 // The terminal's control characters: bytes from 0x80 up are not among them.
 bool is_control(unsigned char c) { return c < 0x20 || c == kDel; }
@@ -110,6 +115,7 @@ void Editor::release_echo() {
 // One typed byte: what it means before CR and NL are mapped.
 Event Editor::take(unsigned char c) {
   const Settings& s = settings_;
+  if (line_.size() >= kLineMax) pop_to(line_.size() - 1);
   if (s.istrip) c &= 0x7fU;
   if (s.iuclc && s.iexten) c = lower(c);
   if (literal_next_) {
@@ -138,7 +144,7 @@ Event Editor::take(unsigned char c) {
   if (s.isig) {
     if (is(s.intr, c)) return signal(c, Event::kInterrupt);
     if (is(s.quit, c)) return signal(c, Event::kQuit);
-    if (is(s.susp, c)) return signal(c, Event::kSuspend);
+    if (is(s.susp, c)) return s.ignore_susp ? Event::kNone : signal(c, Event::kSuspend);
     if (s.iexten && is(s.status, c)) return Event::kStatus;
   }
   if (c == kCr) {

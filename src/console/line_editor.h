@@ -6,7 +6,8 @@
 // settings only the BSDs and macOS have, theirs), so the user cannot tell the
 // two apart. The signal keys and flow control are its to act on as well: the
 // terminal has them off while a line is edited here, so that lnext can quote
-// them. Pure: no I/O; the caller reads and writes.
+// them. Like the terminal's, a line is bounded (4,096 bytes): what is typed
+// beyond is echoed, not kept. Pure: no I/O; the caller reads and writes.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,9 @@ struct Settings {
   bool iuclc = false;  // upper case typed is read as lower case (needs iexten)
   bool ixon = true, ixany = false;
   bool isig = true, iexten = true, noflsh = false;
+  // No job control (a web page): the susp key does nothing at all, neither
+  // echoed nor kept, and the line stays as it is.
+  bool ignore_susp = false;
   bool echo = true, echoe = true, echok = true, echoke = true, echoctl = true, echonl = false;
   bool echoprt = false;  // erased characters echoed between '\\' and '/', as on paper
   Words words = Words::kLinux;

@@ -12,8 +12,10 @@
 // up: the call suspends the WebAssembly stack (Asyncify) and gives the page
 // back to the browser meanwhile. The interrupt key typed while a word is read
 // ends the program with the status a shell reports for a terminal's
-// interrupt, 130; the quit key with 131. A page has no job control: the
-// suspend key does nothing.
+// interrupt, 130; the quit key with 131. A page has no job control, and a
+// browser's user presses Ctrl+Z to undo: the suspend key does nothing, and
+// the word typed so far stays as it is. A read takes at most 4 KiB, so that
+// a long paste is edited piece by piece in a small heap.
 //
 // The page's side is `Module.terminal` (web/page.js): pending(), take(n),
 // wait(ms) and write(bytes); and waitsFor(what), which tells the page what
@@ -22,6 +24,7 @@
 // touch keys by it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -33,6 +36,7 @@ namespace {
 // The shell's status for a program ended by a signal: 128 + its number.
 constexpr int kInterruptStatus = 128 + 2;  // SIGINT
 constexpr int kQuitStatus = 128 + 3;       // SIGQUIT
+constexpr int kReadMax = 4096;
 
 // The page's side, in JavaScript.
 EM_JS(int, page_pending, (), { return Module.terminal.pending(); });
@@ -66,8 +70,14 @@ class WebPlatform : public console::Platform {
     return console::Ready::kTimeout;
   }
 
+  line::Settings line_settings() const override {
+    line::Settings settings;
+    settings.ignore_susp = true;
+    return settings;
+  }
+
   bool read(console::Input& in) override {
-    const int size = page_pending();
+    const int size = std::min(page_pending(), kReadMax);
     in.bytes.resize(static_cast<std::size_t>(size));
     page_take(in.bytes.data(), size);
     return true;

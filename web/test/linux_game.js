@@ -14,20 +14,25 @@ class LinuxGame {
   constructor(program) {
     const file = path.join(nativeBuild, program);
     if (!fs.existsSync(file)) throw new Error(`${file} missing: build the game for Linux first`);
-    this.output = Buffer.alloc(0);
+    this.chunks = []; // joined when read: a long output comes in many
     this.child = spawn('script', ['-qfec', file, '/dev/null'], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.child.stdout.on('data', (data) => {
-      this.output = Buffer.concat([this.output, data]);
-    });
+    this.child.stdout.on('data', (data) => this.chunks.push(data));
     this.status = new Promise((resolve) => this.child.on('exit', (code, signal) => resolve(signal ? `signal ${signal}` : code)));
+  }
+
+  // All it has written so far.
+  get output() {
+    if (this.chunks.length !== 1) this.chunks = [Buffer.concat(this.chunks)];
+    return this.chunks[0];
   }
 
   type(bytes) {
     this.child.stdin.write(Buffer.from(bytes, 'utf8'));
   }
 
-  // The screen its output so far draws on an 80×24 xterm.js terminal made in `page`.
-  screen(page) {
+  // The screen its output so far (from byte `from` on) draws on an 80×24
+  // xterm.js terminal made in `page`.
+  screen(page, from = 0) {
     return page.evaluate(async (bytes) => {
       const host = document.createElement('div');
       document.body.appendChild(host);
@@ -40,7 +45,7 @@ class LinuxGame {
       term.dispose();
       host.remove();
       return lines.join('\n').replace(/\n+$/, '');
-    }, this.output.toString('base64'));
+    }, this.output.subarray(from).toString('base64'));
   }
 
   end() {

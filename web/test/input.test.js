@@ -1,0 +1,100 @@
+// Input the page must take as the terminal game takes it: a long paste at
+// the word prompt, and the suspend key a browser's user presses to undo.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { launch, open, screen, settled, takeSent, until } = require('./browser');
+const { LinuxGame } = require('./linux_game');
+
+let browser;
+test.before(async () => {
+  browser = await launch();
+});
+test.after(async () => {
+  await browser.done();
+});
+
+const endsDiffer = /^\n\s+-It is not a Magic Word because word dose not\n\s+Begin and End with the Same Letter!$/;
+const clear = '\x1b[H\x1b[2J';
+
+async function press(page, ...keys) {
+  for (const key of keys) await page.keyboard.press(key);
+  await settled(page);
+}
+
+// The bytes the page sent, to the Linux game, until its output holds `text`.
+async function typeOnLinux(page, linux, text) {
+  linux.type(await takeSent(page));
+  assert.ok(await until(async () => linux.output.includes(text), 60000), `the Linux game wrote no "${text}"`);
+}
+
+// The screen the Linux game draws from its output's last `mark` on (`skip`
+// bytes of it left out): only the end of a 10 MB echo is drawn, a cheap
+// screen to compare.
+function linuxScreenFrom(page, linux, mark, skip = 0) {
+  return linux.screen(page, linux.output.lastIndexOf(mark) + skip);
+}
+
+test('a 10 MB paste at the word prompt leaves the page playing, with the Linux game\'s verdict', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  const linux = new LinuxGame('zarvenhold');
+  try {
+    await settled(page);
+    await press(page, '2');
+    await typeOnLinux(page, linux, 'spell: ');
+    // Pasted as a browser pastes: a clipboard event on the terminal's input.
+    // The line ends with the paste's own line end.
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'A' + 'b'.repeat(10 * 1000 * 1000 - 2) + 'a\n');
+      const input = document.querySelector('.xterm-helper-textarea');
+      input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await settled(page);
+    await typeOnLinux(page, linux, 'Same Letter!');
+    // The whole line is echoed; the word read keeps its first 4,095
+    // characters, "Ab...b", which begin and end with different letters. The
+    // verdict, from the line end after the echo on, as the Linux game's.
+    const web = await screen(page);
+    assert.match(web, /bbbba\n/);
+    const verdict = web.slice(web.lastIndexOf('a\n') + 1);
+    assert.match(verdict, endsDiffer);
+    assert.equal(verdict, await linuxScreenFrom(page, linux, 'a\r\n', 1));
+    // And the game goes on.
+    await press(page, 'Enter');
+    await press(page, '3');
+    await typeOnLinux(page, linux, 'Magic Words  : 0');
+    const totals = await screen(page);
+    assert.match(totals, /Words Entered: 1\n\n\s+The Number of Magic Words  : 0$/);
+    assert.equal(totals, await linuxScreenFrom(page, linux, clear));
+    assert.equal(await page.evaluate(() => window.zarvenhold.exitStatus), null);
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    linux.end();
+    await page.close();
+  }
+});
+
+// A browser has no job control, and there Ctrl+Z is pressed to undo: the key
+// does nothing, and the word typed so far stays as it is, on the screen and
+// in the word judged.
+test('Ctrl+Z in the word read leaves the word as it is', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  try {
+    await settled(page);
+    await press(page, '2');
+    await page.keyboard.type('Ab');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    await page.keyboard.type('a');
+    await settled(page);
+    assert.match(await screen(page), /spell: Aba$/);
+    await press(page, 'Enter');
+    assert.match(await screen(page), /spell: Aba\n\n\s+-Aba is a magic word!$/);
+    assert.equal(await page.evaluate(() => window.zarvenhold.exitStatus), null);
+  } finally {
+    await page.close();
+  }
+});
