@@ -21,11 +21,13 @@ run_tidy() {
   return "$status"
 }
 
-# The first command of the README section headed $1, run as written.
+# The first command of the section headed $1 in the README (or in the
+# document $2), run as written.
 readme_command() {
   local command
   command=$(awk -v head="## $1" '$0 == head { found = 1; next }
-                                  found && /^    / { sub(/^    /, ""); print; exit }' README.md)
+                                  found && /^    / { sub(/^    /, ""); print; exit }' "${2:-README.md}")
+  if [ -z "$command" ]; then echo "no command under \"## $1\" in ${2:-README.md}"; return 1; fi
   echo "+ $command"
   eval "$command"
 }
