@@ -26,6 +26,7 @@ class ScriptedConsole : public console::Platform {
     std::string bytes;
     std::vector<keys::ConsoleKeyEvent> events;
     std::optional<line::Settings> settings;  // the user's, changed while stopped
+    bool read_fails = false;
   };
 
   // Input to come: bytes, key events, or how a wait ends.
@@ -34,6 +35,8 @@ class ScriptedConsole : public console::Platform {
     steps_.push_back({Ready::kInput, "", std::move(events), {}});
   }
   void then(Ready ready) { steps_.push_back({ready, "", {}, {}}); }
+  // Input is ready, but reading it fails.
+  void read_fails() { steps_.push_back({Ready::kInput, "", {}, {}, true}); }
   // Continued after a stop, during which the user changed the line settings.
   void continued_with(const line::Settings& changed) {
     steps_.push_back({Ready::kContinued, "", {}, changed});
@@ -56,7 +59,7 @@ class ScriptedConsole : public console::Platform {
     log.emplace_back("leave");
     EXPECT_TRUE(entered_) << "left a mode never entered";
     entered_ = false;
-    return true;
+    return !fail_leave;
   }
   bool in_a_mode() const { return entered_; }
   line::Settings line_settings() const override { return entered_settings_; }
@@ -70,6 +73,10 @@ class ScriptedConsole : public console::Platform {
   }
   bool read(Input& in) override {
     if (steps_.empty() || steps_.front().ready != Ready::kInput) return false;
+    if (steps_.front().read_fails) {
+      steps_.pop_front();
+      return false;
+    }
     in.bytes += steps_.front().bytes;
     in.events = steps_.front().events;
     steps_.pop_front();
@@ -94,6 +101,7 @@ class ScriptedConsole : public console::Platform {
   bool output_console = true;
   bool console_edits_lines = false;
   bool fail_writes = false;
+  bool fail_leave = false;
   std::string clear = "<clear>";
   line::Settings settings;
   std::vector<std::string> writes;
@@ -316,6 +324,35 @@ TEST_F(Core, EndOfInputIsNoLine) {
   EXPECT_FALSE(console.in_a_mode());
   console.type("Aba\r");
   EXPECT_EQ(line(), "Aba\n");  // and the next read reads again
+}
+
+// A word read that fails half way, by a read or by the modes set again
+// after a stop, gives no line: neither the half typed nor the line before.
+TEST_F(Core, WordReadThatFailsHalfWayIsNoLine) {
+  const struct {
+    const char* name;
+    void (*fail)(ScriptedConsole&);
+  } cases[] = {
+      {"read", [](ScriptedConsole& c) { c.read_fails(); }},
+      {"modes set again",
+       [](ScriptedConsole& c) {
+         c.fail_leave = true;
+         c.then(Ready::kContinued);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole failing;
+    console::Core word(failing);
+    failing.type("Aba\r");
+    std::string l;
+    ASSERT_TRUE(word.read_line(l));
+    EXPECT_EQ(l, "Aba\n");
+    failing.type("Xy");
+    c.fail(failing);
+    failing.type("z\r");  // not read: the word read has failed
+    EXPECT_FALSE(word.read_line(l));
+  }
 }
 
 TEST_F(Core, EchoGoesToTheTerminalWhenOutputGoesElsewhere) {
