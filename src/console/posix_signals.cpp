@@ -235,7 +235,13 @@ void install_signal_handlers() {
   // in the background) fails with EINTR, and enter() reads the modes afresh,
   // as they are once the program is continued in front.
   for (const int sig : kStopSignals) handle_if_default(sig, on_stop_signal, stops, 0);
-  handle_if_default(SIGCONT, on_continue, stops, 0);
+  // A continue is always heard, whatever the program inherited: a parent
+  // that ignores SIGCONT passes that on across exec, and the program, never
+  // told it was continued, would neither set its modes again nor draw.
+  struct sigaction cont {};
+  cont.sa_handler = on_continue;
+  cont.sa_mask = stops;
+  sigaction(SIGCONT, &cont, nullptr);
 }
 
 bool signal_handlers_installed() { return g_installed; }
