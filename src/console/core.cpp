@@ -159,13 +159,10 @@ int Core::getch() {
 
 bool Core::next_key(keys::Key& key) {
   for (;;) {
-    while (!events_.empty()) {
-      const auto mapped = keys::map_console_key(events_.front());
-      events_.pop_front();
-      if (mapped) {
-        key = *mapped;
-        return true;
-      }
+    if (!keys_.empty()) {
+      key = keys_.front();
+      keys_.pop_front();
+      return true;
     }
     const auto r = typed_.next(true);
     if (r.status == keys::Decoder::Status::kKey) {
@@ -193,9 +190,13 @@ bool Core::decide_pending(keys::Key& key) {
 
 Core::Got Core::read_more(int timeout_ms) {
   for (;;) {
-    const Ready ready = platform_.wait(timeout_ms);
+    std::string error;
+    const Ready ready = platform_.wait(timeout_ms, error);
     if (ready == Ready::kTimeout) return Got::kTimeout;
-    if (ready == Ready::kGone) return Got::kGone;
+    if (ready == Ready::kGone) {
+      if (!error.empty()) fail("cannot wait for the terminal: " + error);
+      return Got::kGone;
+    }
     if (ready == Ready::kContinued) {
       // Back from a stop: the user may have changed the modes meanwhile, and
       // the shell has written over the screen. The mode is set afresh first
@@ -205,15 +206,15 @@ Core::Got Core::read_more(int timeout_ms) {
       ++continues_;
       do {
         if (!renew_mode()) return Got::kGone;
-      } while (platform_.wait(0) == Ready::kContinued);
+      } while (platform_.wait(0, error) == Ready::kContinued);
       screen_.redraw(platform_.clear_text());
       if (!flush()) return Got::kGone;
       continue;
     }
     Input in;
-    if (!platform_.read(in)) return Got::kGone;
+    if (!read_input(in)) return Got::kGone;
     typed_.push(in.bytes);
-    events_.insert(events_.end(), in.events.begin(), in.events.end());
+    keys_.insert(keys_.end(), in.keys.begin(), in.keys.end());
     return Got::kInput;
   }
 }
@@ -298,9 +299,16 @@ bool Core::read_plain(std::string& line) {
   return read_as_is(line);
 }
 
+bool Core::read_input(Input& in) {
+  std::string error;
+  if (platform_.read(in, error)) return true;
+  if (!error.empty()) fail("cannot read the terminal: " + error);
+  return false;
+}
+
 bool Core::read_as_is(std::string& line) {
   Input in;
-  if (!platform_.read(in)) return false;
+  if (!read_input(in)) return false;
   line = std::move(in.bytes);
   return true;
 }

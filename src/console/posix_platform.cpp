@@ -42,13 +42,16 @@
 
 #include "platform.h"
 #include "posix_signals.h"
+#include "posix_write.h"
 
 namespace console {
 namespace {
 
 using posix::publish_saved;
 using posix::set_modes;
+using posix::wait_for;
 using posix::withdraw_saved;
+using posix::write_all;
 
 // The terminal of standard input, for writing the echo: standard input
 // itself when it can be written, or the same terminal opened for writing;
@@ -195,7 +198,7 @@ class PosixPlatform final : public Platform {
     return s;
   }
 
-  Ready wait(int timeout_ms) override {
+  Ready wait(int timeout_ms, std::string& error) override {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -226,6 +229,9 @@ class PosixPlatform final : public Platform {
       if (ready == 0) return Ready::kTimeout;
       if (ready == -1) {
         if (errno == EINTR) continue;
+        error =
+            std::string(wake != -1 || !posix::signal_handlers_installed() ? "select" : "pselect") +
+            ": " + std::strerror(errno);
         return Ready::kGone;
       }
       if (wake != -1 && FD_ISSET(wake, &readable)) {
@@ -236,7 +242,7 @@ class PosixPlatform final : public Platform {
     }
   }
 
-  bool read(Input& in) override {
+  bool read(Input& in, std::string& error) override {
     char buffer[4096];
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -244,8 +250,14 @@ class PosixPlatform final : public Platform {
         in.bytes.append(buffer, static_cast<std::size_t>(n));
         return true;
       }
-      if (n == -1 && errno == EINTR) continue;
-      if (n == -1 && errno == EAGAIN && wait_for(STDIN_FILENO, false)) continue;
+      if (n == 0) return false;  // end of input
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        if (wait_for(STDIN_FILENO, false)) continue;
+        error = std::string("select: ") + std::strerror(errno);
+        return false;
+      }
+      error = std::string("read: ") + std::strerror(errno);
       return false;
     }
   }
@@ -284,36 +296,6 @@ class PosixPlatform final : public Platform {
   }
 
  private:
-  // Writes all of `text` to `fd`; false on failure, with the reason in `error`.
-  static bool write_all(int fd, std::string_view text, std::string& error) {
-    while (!text.empty()) {
-      const ssize_t n = ::write(fd, text.data(), text.size());
-      if (n > 0) {
-        text.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n == -1 && errno == EINTR) continue;
-      if (n == -1 && errno == EAGAIN && wait_for(fd, true)) continue;
-      error = n == 0 ? "nothing was written" : std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-
-  // For a descriptor left non-blocking by someone else: waits until it is
-  // ready; false if it cannot be waited for.
-  static bool wait_for(int fd, bool to_write) {
-    if (fd >= FD_SETSIZE) return false;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    int r;
-    do {
-      r = select(fd + 1, to_write ? nullptr : &set, to_write ? &set : nullptr, nullptr, nullptr);
-    } while (r == -1 && errno == EINTR);
-    return r > 0;
-  }
-
   bool input_tty_;
   bool output_tty_;
   bool dumb_;
@@ -334,6 +316,11 @@ std::string program_name() {
 #else
   return "zarvenhold";
 #endif
+}
+
+void write_fatal(std::string_view message) {
+  std::string ignored;  // there is nowhere left to say that this failed
+  write_all(STDERR_FILENO, message, ignored);
 }
 
 }  // namespace console

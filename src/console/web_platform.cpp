@@ -19,6 +19,7 @@
 // wait(ms) and write(bytes).
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -44,12 +45,12 @@ class WebPlatform : public console::Platform {
   bool input_is_console() const override { return true; }
   bool output_is_console() const override { return true; }
 
-  console::Ready wait(int timeout_ms) override {
+  console::Ready wait(int timeout_ms, std::string& /*error*/) override {
     if (page_pending() > 0 || page_wait(timeout_ms) != 0) return console::Ready::kInput;
     return console::Ready::kTimeout;
   }
 
-  bool read(console::Input& in) override {
+  bool read(console::Input& in, std::string& /*error*/) override {
     const int size = page_pending();
     in.bytes.resize(static_cast<std::size_t>(size));
     page_take(in.bytes.data(), size);
@@ -75,5 +76,11 @@ namespace console {
 std::unique_ptr<Platform> open_platform() { return std::make_unique<WebPlatform>(); }
 
 std::string program_name() { return "zarvenhold"; }
+
+void write_fatal(std::string_view message) {
+  // No signal interrupts a write here.
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace console
