@@ -66,14 +66,6 @@ std::wstring to_utf16(std::string_view text) {
   return wide;
 }
 
-std::string to_utf8(const wchar_t* text, int size) {
-  if (size == 0) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, size, bytes.data(), n, nullptr, nullptr);
-  return bytes;
-}
-
 std::string last_error() {
   char message[256] = {};
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -222,11 +214,9 @@ class WindowsPlatform final : public Platform {
       Sleep(100);
     }
     // Ctrl+Z at the start of a line is the end of input, as for any console program.
-    if (buffer[0] == 0x1a) return false;
-    std::string line = to_utf8(buffer, static_cast<int>(n));
-    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.erase(at, 1);
-    in.bytes += line;
-    return true;
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return chunks_.take(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), n),
+                        in.bytes);
   }
 
   bool read_file(Input& in, std::string& error) {
@@ -262,6 +252,7 @@ class WindowsPlatform final : public Platform {
   bool line_mode_ = false;
   bool handler_installed_ = false;
   DWORD saved_ = 0;
+  windows::LineChunks chunks_;  // the typed line, as it is read
 };
 
 }  // namespace
