@@ -12,6 +12,7 @@ namespace {
 using line::Editor;
 using line::Event;
 using line::Settings;
+using line::SignalKey;
 using namespace std::string_literals;
 
 // What a run of typed bytes gave: each finished line as take_line() hands it
@@ -48,15 +49,16 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "; rest: \"" << shown(o.rest) << "\"; echo: \"" << shown(o.echo) << "\"}";
 }
 
-std::string event_name(Event event) {
-  switch (event) {
-    case Event::kEndOfInput: return "<EOF>";
-    case Event::kInterrupt: return "<INTR>";
-    case Event::kQuit: return "<QUIT>";
-    case Event::kSuspend: return "<SUSP>";
-    case Event::kStatus: return "<STATUS>";
-    default: return "<?>";
+std::string event_name(const Editor::Result& r) {
+  if (r.event == Event::kEndOfInput) return "<EOF>";
+  if (r.event != Event::kSignal) return "<?>";
+  switch (r.signal) {
+    case SignalKey::kInterrupt: return "<INTR>";
+    case SignalKey::kQuit: return "<QUIT>";
+    case SignalKey::kSuspend: return "<SUSP>";
+    case SignalKey::kStatus: return "<STATUS>";
   }
+  return "<?>";
 }
 
 // Feeds `typed` to a new editor in pieces of `piece` bytes, as the caller
@@ -78,7 +80,7 @@ Outcome run(const Settings& settings, int column, const std::string& typed, std:
       editor.restart_output(o.echo);
       o.taken.push_back(editor.take_line());
     } else {
-      o.taken.push_back(event_name(r.event));
+      o.taken.push_back(event_name(r));
       EXPECT_EQ(editor.take_line(), "");
     }
   }
@@ -673,7 +675,7 @@ TEST(LineEditor, FeedStopsRightAfterTheLineEnd) {
       "e",
       echo);
   EXPECT_EQ(r.used, 3u);
-  EXPECT_EQ(r.event, Event::kInterrupt);
+  EXPECT_EQ(event_name(r), "<INTR>");
   EXPECT_EQ(editor.line(), "");
 
   r = editor.feed("e", echo);
@@ -693,7 +695,7 @@ TEST(LineEditor, LinesNotTakenWaitInOrderUntilASignalFlushesThem) {
   EXPECT_EQ(editor.take_line(), "");
 
   editor.feed("c\n", echo);
-  EXPECT_EQ(editor.feed("\x03", echo).event, Event::kInterrupt);
+  EXPECT_EQ(event_name(editor.feed("\x03", echo)), "<INTR>");
   EXPECT_EQ(editor.take_line(), "");
 }
 

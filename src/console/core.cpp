@@ -4,21 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "columns.h"
+
 namespace console {
 namespace {
 
 constexpr const char* kNoTerminal = "no terminal to read keys from";
-
-// The signal a key of the word read raises, if it is one.
-std::optional<SignalKey> signal_key(line::Event event) {
-  switch (event) {
-    case line::Event::kInterrupt: return SignalKey::kInterrupt;
-    case line::Event::kQuit: return SignalKey::kQuit;
-    case line::Event::kSuspend: return SignalKey::kSuspend;
-    case line::Event::kStatus: return SignalKey::kStatus;
-    default: return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -90,23 +81,11 @@ int Screen::column(bool utf8) const {
   };
   const std::string_view last = after_line_end(pending);
   const bool whole = last.size() == pending.size();
-  // Counted as the terminal's output processing counts them: a control
-  // character written as it is takes no column, nor does a UTF-8
-  // continuation byte where the terminal knows UTF-8.
+  // Counted as the terminal's output processing counts them.
   int column = 0;
   auto count = [&column, utf8](std::string_view text) {
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '\t') {
-        column = (column / 8 + 1) * 8;
-      } else if (c == '\b') {
-        column = column > 0 ? column - 1 : 0;
-      } else if (c < 0x20 || c == 0x7f) {
-        // no column
-      } else if (!utf8 || (c & 0xc0) != 0x80) {
-        ++column;
-      }
-    }
+    for (const char ch : text)
+      column = columns::after(column, static_cast<unsigned char>(ch), utf8);
   };
   if (whole) count(after_line_end(shown));
   count(last);
@@ -333,9 +312,8 @@ bool Core::edit_line(std::string& line) {
     for (;;) {
       result = editor.feed(typed_.pending(), echo);
       typed_.drop(result.used);
-      const auto key = signal_key(result.event);
-      if (!key) break;
-      signals.push_back(*key);
+      if (result.event != line::Event::kSignal) break;
+      signals.push_back(result.signal);
     }
     // Output stopped by the stop key cannot hold the game's own screen: the
     // end of the read restarts it.

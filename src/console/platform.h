@@ -47,7 +47,7 @@ struct Input {
 
 // A signal key typed ahead, to be given the effect the terminal would have
 // given it.
-enum class SignalKey { kInterrupt, kQuit, kSuspend, kStatus };
+using line::SignalKey;
 
 class Platform {
  public:
