@@ -345,24 +345,49 @@ Press csi_begin(const Csi& c) {
   return c.p.count == 0 ? named_key(c.used, kBegin) : nothing(c.used);
 }
 
+// The keys named by a number (xterm's, rxvt's, st's) have neither the
+// sub-parameters nor the third parameter of the keys given by their code
+// (CSI u, modify-other-keys): such a sequence is no key.
+template <Press (*handler)(const Csi&)>
+Press numbered(const Csi& c) {
+  return c.p.subs || c.p.count == 3 ? nothing(c.used) : handler(c);
+}
+
 struct CsiRow {
   unsigned char final;
   Press (*handler)(const Csi&);
-  // Takes what only the key-with-code forms have: sub-parameters, three
-  // parameters. Other rows give no key for them.
-  bool extended = false;
 };
 
 // Every CSI sequence without intermediates that is a key, by final byte. A
 // terminal's new sequence is a new row.
 constexpr CsiRow kCsiRows[] = {
-    {'A', csi_cursor},      {'B', csi_cursor},     {'C', csi_cursor},       {'D', csi_cursor},
-    {'E', csi_cursor},      {'F', csi_cursor},     {'H', csi_cursor},       {'Q', csi_cursor},
-    {'R', csi_cursor},      {'S', csi_cursor},     {'P', csi_st_or_cursor}, {'Z', csi_back_tab},
-    {'~', csi_tilde, true}, {'$', csi_tilde},      {'^', csi_tilde},        {'@', csi_tilde},
-    {'u', csi_u, true},     {'a', csi_rxvt_arrow}, {'b', csi_rxvt_arrow},   {'c', csi_rxvt_arrow},
-    {'d', csi_rxvt_arrow},  {'h', csi_st},         {'l', csi_st},           {'J', csi_st},
-    {'K', csi_st},          {'L', csi_st},         {'G', csi_begin},
+    {'A', numbered<csi_cursor>},
+    {'B', numbered<csi_cursor>},
+    {'C', numbered<csi_cursor>},
+    {'D', numbered<csi_cursor>},
+    {'E', numbered<csi_cursor>},
+    {'F', numbered<csi_cursor>},
+    {'H', numbered<csi_cursor>},
+    {'Q', numbered<csi_cursor>},
+    {'R', numbered<csi_cursor>},
+    {'S', numbered<csi_cursor>},
+    {'P', numbered<csi_st_or_cursor>},
+    {'Z', numbered<csi_back_tab>},
+    {'~', csi_tilde},  // CSI 27;m;code ~ too
+    {'$', numbered<csi_tilde>},
+    {'^', numbered<csi_tilde>},
+    {'@', numbered<csi_tilde>},
+    {'u', csi_u},
+    {'a', numbered<csi_rxvt_arrow>},
+    {'b', numbered<csi_rxvt_arrow>},
+    {'c', numbered<csi_rxvt_arrow>},
+    {'d', numbered<csi_rxvt_arrow>},
+    {'h', numbered<csi_st>},
+    {'l', numbered<csi_st>},
+    {'J', numbered<csi_st>},
+    {'K', numbered<csi_st>},
+    {'L', numbered<csi_st>},
+    {'G', numbered<csi_begin>},
 };
 
 // ESC [ [ A … E: the Linux console's F1 to F5.
@@ -452,9 +477,7 @@ Press decode_csi(std::string_view b, bool more) {
   Csi csi{{}, at(i), used};
   if (!parse_params(params, csi.p)) return nothing(used);
   for (const CsiRow& row : kCsiRows) {
-    if (row.final != csi.final) continue;
-    if (!row.extended && (csi.p.subs || csi.p.count == 3)) return nothing(used);
-    return row.handler(csi);
+    if (row.final == csi.final) return row.handler(csi);
   }
   return nothing(used);
 }

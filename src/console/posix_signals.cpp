@@ -8,8 +8,9 @@
 // changed them with stty while the program was stopped), sets its own from
 // them, and draws the screen again; in the background that setting stops the
 // program (SIGTTOU, at its default effect) before it draws anything, as for
-// any program that changes the modes. Ignored signals stay ignored, and
-// outside the changed modes each signal has its default effect, as before.
+// any program that changes the modes. Ignored signals stay ignored, but for
+// SIGCONT, which is always heard; outside the changed modes each signal has
+// its default effect, as before.
 // The handlers call only async-signal-safe functions (tcsetattr, tcgetpgrp,
 // getpgrp, sigaction, sigprocmask, sigpending, raise, write).
 //

@@ -17,8 +17,9 @@
 // continue all the same. Other signals that were ignored stay ignored.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
+
+#include <csignal>
 
 namespace console::posix {
 
