@@ -62,7 +62,7 @@ int main() {
       case '2': Test_word(); break;
       case '3': Word_entered(); break;
       case '4': return 0;
-      default: std::cerr << "zarvenhold: " << console_failure() << "\n"; return 1;
+      default: write_error("zarvenhold: " + console_failure() + "\n"); return 1;
     }
   }
 }

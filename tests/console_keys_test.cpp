@@ -358,3 +358,52 @@ TEST(WindowsConsole, LineReadIsJudgedByWhatWasRead) {
 }
 
 }  // namespace
+
+// A typed line read in chunks (ReadConsoleW fills at most its buffer): what
+// a chunk ends with may be the first half of a pair that the next completes.
+TEST(WindowsConsole, LineReadInChunksGivesTheLineWhole) {
+  using console::windows::LineChunks;
+  const std::u16string long_run(1023, u'x');
+  const struct {
+    const char* name;
+    std::vector<std::u16string> chunks;
+    std::string want;
+    bool ends = false;  // the last chunk is the end of input
+  } cases[] = {
+      {"one chunk",
+       {u"Ab\u00e9\U0001F600a\r\n"},
+       "Ab\xc3\xa9\xf0\x9f\x98\x80"
+       "a\n"},
+      {"a surrogate pair split",
+       {long_run + u"\xd83d",
+        u"\xde00"
+        "a\r\n"},
+       std::string(1023, 'x') + "\xf0\x9f\x98\x80"
+                                "a\n"},
+      {"CR and LF split", {u"Aba\r", u"\n"}, "Aba\n"},
+      {"Ctrl+Z inside a line, at the start of the next chunk",
+       {long_run + u"x",
+        u"\x1a"
+        "a\r\n"},
+       std::string(1024, 'x') + "\x1a"
+                                "a\n"},
+      {"Ctrl+Z at the start of a line", {u"Aba\r\n", u"\x1a\r\n"}, "Aba\n", true},
+      {"a lone half",
+       {u"a\xdc00"
+        "b\xd83d\r\n"},
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineChunks line;
+    std::string text;
+    bool more = true;
+    for (const auto& chunk : c.chunks) {
+      ASSERT_TRUE(more) << "input ended early";
+      more = line.take(chunk, text);
+    }
+    EXPECT_EQ(text, c.want);
+    EXPECT_EQ(more, !c.ends);
+  }
+}

@@ -24,19 +24,27 @@ class ScriptedConsole : public console::Platform {
   struct Step {
     Ready ready = Ready::kInput;
     std::string bytes;
-    std::vector<keys::ConsoleKeyEvent> events;
+    std::vector<keys::Key> keys;
     std::optional<line::Settings> settings;  // the user's, changed while stopped
+    std::string error;                       // a read or wait that fails, with this error
   };
 
-  // Input to come: bytes, key events, or how a wait ends.
-  void type(std::string bytes) { steps_.push_back({Ready::kInput, std::move(bytes), {}, {}}); }
-  void press(std::vector<keys::ConsoleKeyEvent> events) {
-    steps_.push_back({Ready::kInput, "", std::move(events), {}});
+  // Input to come: bytes, keys the console decoded, or how a wait ends.
+  void type(std::string bytes) { steps_.push_back({Ready::kInput, std::move(bytes), {}, {}, {}}); }
+  void press(std::vector<keys::Key> keys) {
+    steps_.push_back({Ready::kInput, "", std::move(keys), {}, {}});
   }
-  void then(Ready ready) { steps_.push_back({ready, "", {}, {}}); }
+  void then(Ready ready) { steps_.push_back({ready, "", {}, {}, {}}); }
+  // Input is ready, but reading it fails.
+  void read_fails(std::string error = "read: Input/output error") {
+    steps_.push_back({Ready::kInput, "", {}, {}, std::move(error)});
+  }
+  void wait_fails(std::string error) {
+    steps_.push_back({Ready::kGone, "", {}, {}, std::move(error)});
+  }
   // Continued after a stop, during which the user changed the line settings.
   void continued_with(const line::Settings& changed) {
-    steps_.push_back({Ready::kContinued, "", {}, changed});
+    steps_.push_back({Ready::kContinued, "", {}, changed, {}});
   }
   bool script_done() const { return steps_.empty(); }
 
@@ -56,22 +64,28 @@ class ScriptedConsole : public console::Platform {
     log.emplace_back("leave");
     EXPECT_TRUE(entered_) << "left a mode never entered";
     entered_ = false;
-    return true;
+    return !fail_leave;
   }
   bool in_a_mode() const { return entered_; }
   line::Settings line_settings() const override { return entered_settings_; }
 
-  Ready wait(int timeout_ms) override {
+  Ready wait(int timeout_ms, std::string& error) override {
     if (steps_.empty()) return timeout_ms < 0 ? Ready::kGone : Ready::kTimeout;
     const Ready ready = steps_.front().ready;
+    if (ready == Ready::kGone) error = steps_.front().error;
     if (steps_.front().settings) settings = *steps_.front().settings;
     if (ready != Ready::kInput) steps_.pop_front();
     return ready;
   }
-  bool read(Input& in) override {
+  bool read(Input& in, std::string& error) override {
     if (steps_.empty() || steps_.front().ready != Ready::kInput) return false;
+    if (!steps_.front().error.empty()) {
+      error = steps_.front().error;
+      steps_.pop_front();
+      return false;
+    }
     in.bytes += steps_.front().bytes;
-    in.events = steps_.front().events;
+    in.keys = steps_.front().keys;
     steps_.pop_front();
     return true;
   }
@@ -94,6 +108,7 @@ class ScriptedConsole : public console::Platform {
   bool output_console = true;
   bool console_edits_lines = false;
   bool fail_writes = false;
+  bool fail_leave = false;
   std::string clear = "<clear>";
   line::Settings settings;
   std::vector<std::string> writes;
@@ -318,6 +333,35 @@ TEST_F(Core, EndOfInputIsNoLine) {
   EXPECT_EQ(line(), "Aba\n");  // and the next read reads again
 }
 
+// A word read that fails half way, by a read or by the modes set again
+// after a stop, gives no line: neither the half typed nor the line before.
+TEST_F(Core, WordReadThatFailsHalfWayIsNoLine) {
+  const struct {
+    const char* name;
+    void (*fail)(ScriptedConsole&);
+  } cases[] = {
+      {"read", [](ScriptedConsole& c) { c.read_fails(); }},
+      {"modes set again",
+       [](ScriptedConsole& c) {
+         c.fail_leave = true;
+         c.then(Ready::kContinued);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole failing;
+    console::Core word(failing);
+    failing.type("Aba\r");
+    std::string l;
+    ASSERT_TRUE(word.read_line(l));
+    EXPECT_EQ(l, "Aba\n");
+    failing.type("Xy");
+    c.fail(failing);
+    failing.type("z\r");  // not read: the word read has failed
+    EXPECT_FALSE(word.read_line(l));
+  }
+}
+
 TEST_F(Core, EchoGoesToTheTerminalWhenOutputGoesElsewhere) {
   console.output_console = false;
   console::Core elsewhere(console);
@@ -356,6 +400,33 @@ TEST_F(Core, FailedWriteEndsTheWaitWithTheModesBack) {
   EXPECT_FALSE(core.flush());
 }
 
+// A wait or read that fails says what failed and why, the call and its
+// error as the backend gives them; an end of input is no failure of its own.
+TEST_F(Core, FailedReadOrWaitSaysWhatFailed) {
+  const struct {
+    const char* name;
+    void (*fail)(ScriptedConsole&);
+    const char* want;
+  } cases[] = {
+      {"read", [](ScriptedConsole& c) { c.read_fails("read: Input/output error"); },
+       "cannot read the terminal: read: Input/output error"},
+      {"wait", [](ScriptedConsole& c) { c.wait_fails("select: Bad file descriptor"); },
+       "cannot wait for the terminal: select: Bad file descriptor"},
+      {"end of input", [](ScriptedConsole& /*c*/) {}, "no terminal to read keys from"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole failing;
+    console::Core core_of(failing);
+    failing.type("1");
+    c.fail(failing);
+    EXPECT_EQ(core_of.getch(), '1');
+    EXPECT_EQ(core_of.getch(), -1);
+    EXPECT_EQ(core_of.failure(), c.want);
+    EXPECT_FALSE(failing.in_a_mode());
+  }
+}
+
 TEST_F(Core, FailureThatCameFirstIsKept) {
   console.input_console = false;
   EXPECT_EQ(core.getch(), -1);
@@ -365,16 +436,11 @@ TEST_F(Core, FailureThatCameFirstIsKept) {
   EXPECT_EQ(core.failure(), "no terminal to read keys from");
 }
 
-TEST_F(Core, ConsoleKeyEventsGiveKeys) {
-  keys::ConsoleKeyEvent a;
-  a.virtual_key = 'A';
-  a.character = u'a';
-  keys::ConsoleKeyEvent a_up = a;
-  a_up.key_down = false;
-  keys::ConsoleKeyEvent up;
-  up.virtual_key = 0x26;  // the Up arrow
-  console.press({a, a_up, up});
-  EXPECT_EQ(keys(3), (Codes{'a', 0, 72}));
+TEST_F(Core, KeysDecodedByTheConsoleComeInOrderWithTheTypedBytes) {
+  console.press({{'a', -1}, {0, 72}});
+  console.type("b");
+  console.press({{0, 59}});
+  EXPECT_EQ(keys(6), (Codes{'a', 0, 72, 'b', 0, 59}));
 }
 
 TEST_F(Core, ConsoleThatEditsLinesAndClearsByCall) {

@@ -69,9 +69,10 @@ class Shell {
   }
 
   // Starts the game in the foreground and reads its first menu; its process
-  // id comes first.
-  void start_game() {
-    pty_.type("sh -c 'echo GAME${nothing}PID $$; exec " + game_program() + "'\r");
+  // id comes first. `setup`: shell commands run before the game replaces the
+  // shell, such as a trap it inherits.
+  void start_game(const std::string& setup = "") {
+    pty_.type("sh -c '" + setup + "echo GAME${nothing}PID $$; exec " + game_program() + "'\r");
     const std::string before = until(kFirstMenu);
     const auto at = before.find("GAMEPID ");
     ASSERT_NE(at, std::string::npos) << before;
@@ -203,6 +204,27 @@ TEST_P(JobControl, SttyChangesWhileStoppedAreKept) {
   shell.type("4");
   shell.until(kShellPrompt);
   EXPECT_EQ(shell.settled_modes().c_cc[VERASE], 0x7f) << "the settings before the stop came back";
+}
+
+// A parent that ignores SIGCONT passes that on across exec; the game still
+// hears that it was continued: fg draws the screen again, with the modes the
+// word read needs set again.
+TEST_P(JobControl, ContinueIsHeardWhenTheParentIgnoredIt) {
+  Shell shell(GetParam());
+  shell.start_game("trap \"\" CONT; ");
+  shell.type("2");
+  shell.until(kClear + kPrompt);
+  shell.until_game_edits_the_line();
+  shell.type("\x1a");
+  shell.until(kShellPrompt);
+  shell.type("fg\r");
+  shell.until(kClear + kPrompt);
+  shell.until_game_edits_the_line();
+  shell.type("Aba\rx");
+  shell.until("Aba\r\n" + magic_line("Aba"));
+  shell.until(kMenuAfterScreen);
+  shell.type("4");
+  shell.until(kShellPrompt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::ValuesIn(kShells),

@@ -152,6 +152,11 @@ const Case kCases[] = {
     // Alt with a character key.
     {"Alt+q", "\x1bq", {0, 16}},
     {"Alt+Q", "\x1bQ", {0, 16}},
+    {"Alt+Shift+A and Alt+Shift+Z: the capitals at both ends are lowered",
+     "\x1b"
+     "A\x1b"
+     "Z",
+     {0, 30, 0, 44}},
     {"Alt+a", alt("a"), {0, 30}},
     {"Alt+m", "\x1bm", {0, 50}},
     {"Alt+n gives the code of 1", "\x1bn", {0, 49}},
@@ -267,6 +272,9 @@ const Case kEmulatorCases[] = {
     {"CSI u key release is no key", "\x1b[97;5:3u", {}},
     {"CSI u with sub-parameters", "\x1b[97:65;2:1u", {65}},
     {"CSI u private key code is no key", "\x1b[57399u", {}},
+    {"CSI u: the private use area is no key from U+E000 on; U+F900 after it is a key",
+     "\x1b[57344u\x1b[63744u",
+     {255}},
     // st outside keypad-transmit mode: editing commands.
     {"st Insert", "\x1b[4h", {0, 82}},
     {"st Shift+Insert", "\x1b[4l", {0, 82}},

@@ -12,6 +12,7 @@ namespace {
 using line::Editor;
 using line::Event;
 using line::Settings;
+using line::SignalKey;
 using namespace std::string_literals;
 
 // What a run of typed bytes gave: each finished line as take_line() hands it
@@ -48,15 +49,16 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "; rest: \"" << shown(o.rest) << "\"; echo: \"" << shown(o.echo) << "\"}";
 }
 
-std::string event_name(Event event) {
-  switch (event) {
-    case Event::kEndOfInput: return "<EOF>";
-    case Event::kInterrupt: return "<INTR>";
-    case Event::kQuit: return "<QUIT>";
-    case Event::kSuspend: return "<SUSP>";
-    case Event::kStatus: return "<STATUS>";
-    default: return "<?>";
+std::string event_name(const Editor::Result& r) {
+  if (r.event == Event::kEndOfInput) return "<EOF>";
+  if (r.event != Event::kSignal) return "<?>";
+  switch (r.signal) {
+    case SignalKey::kInterrupt: return "<INTR>";
+    case SignalKey::kQuit: return "<QUIT>";
+    case SignalKey::kSuspend: return "<SUSP>";
+    case SignalKey::kStatus: return "<STATUS>";
   }
+  return "<?>";
 }
 
 // Feeds `typed` to a new editor in pieces of `piece` bytes, as the caller
@@ -78,7 +80,7 @@ Outcome run(const Settings& settings, int column, const std::string& typed, std:
       editor.restart_output(o.echo);
       o.taken.push_back(editor.take_line());
     } else {
-      o.taken.push_back(event_name(r.event));
+      o.taken.push_back(event_name(r));
       EXPECT_EQ(editor.take_line(), "");
     }
   }
@@ -187,6 +189,16 @@ const Case kCases[] = {
      "b\x03"
      "c",
      {{"<INTR>"}, "c", "^Cc"}},
+    {"ixany: the suspend key typed while output is stopped drops the echo held",
+     [](Settings& s) { s.ixany = true; },
+     0,
+     "a\x13\x1a",
+     {{"<SUSP>"}, "", "^Z"}},
+    {"ixany: nor does the quit key",
+     [](Settings& s) { s.ixany = true; },
+     0,
+     "a\x13\x1c",
+     {{"<QUIT>"}, "", "^\\"}},
     {"with noflsh a signal key restarts output with the echo held",
      [](Settings& s) { s.noflsh = true; },
      0,
@@ -280,6 +292,16 @@ const Case kCases[] = {
      0,
      "a\x01\t\x7f",
      {{}, "a\x01", "a\x01\t" + bs(7)}},
+    {"erase a tab typed after kill emptied the line: it starts where the kill's echo ended",
+     [](Settings& s) { s.echok = false; },
+     0,
+     "ab\x15\t\x7f",
+     {{}, "", "ab^U\t" + bs(4)}},
+    {"word erase of a tab typed after erase emptied the line without echoe",
+     [](Settings& s) { s.echoe = false; },
+     1,
+     "a\x7f\t\x17",
+     {{}, "", "a^?\t" + bs(4)}},
     {"erase without echoe echoes the erase key",
      [](Settings& s) { s.echoe = false; },
      0,
@@ -363,6 +385,21 @@ const Case kCases[] = {
      0,
      "a bc\x17",
      {{}, "a ", "a bc" + rub(2)}},
+    {"werase: the characters next to the letter, digit and '_' ranges are no word's",
+     defaults,
+     0,
+     "a/b:c@d[e`f{g\x17\x17\x17\x17\x17\x17",
+     {{}, "a/", "a/b:c@d[e`f{g" + rub(11)}},
+    {"werase: the first and last letters and digits, '_' and Latin-1 letters are a word's",
+     [](Settings& s) { s.iutf8 = false; },
+     0,
+     "\xbf\xd7"
+     "09AZ_az\xc0\xff\x17",
+     {{},
+      "\xbf\xd7",
+      "\xbf\xd7"
+      "09AZ_az\xc0\xff" +
+          rub(9)}},
     {"BSD word erase: up to a blank",
      [](Settings& s) { s.words = line::Words::kBlanks; },
      0,
@@ -644,7 +681,7 @@ TEST(LineEditor, FeedStopsRightAfterTheLineEnd) {
       "e",
       echo);
   EXPECT_EQ(r.used, 3u);
-  EXPECT_EQ(r.event, Event::kInterrupt);
+  EXPECT_EQ(event_name(r), "<INTR>");
   EXPECT_EQ(editor.line(), "");
 
   r = editor.feed("e", echo);
@@ -664,7 +701,7 @@ TEST(LineEditor, LinesNotTakenWaitInOrderUntilASignalFlushesThem) {
   EXPECT_EQ(editor.take_line(), "");
 
   editor.feed("c\n", echo);
-  EXPECT_EQ(editor.feed("\x03", echo).event, Event::kInterrupt);
+  EXPECT_EQ(event_name(editor.feed("\x03", echo)), "<INTR>");
   EXPECT_EQ(editor.take_line(), "");
 }
 

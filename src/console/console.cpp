@@ -3,7 +3,6 @@
 // opened before main runs and released when the process ends.
 #include "console.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -72,7 +71,7 @@ struct Console {
     if (!delivered && !reported) {
       // The last screen was not written: the program did not do its work,
       // whatever status it was about to end with.
-      std::fprintf(stderr, "%s: %s\n", console::program_name().c_str(), core.failure().c_str());
+      console::write_fatal(console::program_name() + ": " + core.failure() + "\n");
       std::_Exit(1);
     }
   }
@@ -102,3 +101,8 @@ std::string read_word() {
 }
 
 std::string console_failure() { return g_console.core.failure(); }
+
+void write_error(const std::string& text) {
+  std::cout.flush();  // the screen so far comes first
+  console::write_fatal(text);
+}

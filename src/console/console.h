@@ -26,3 +26,8 @@ std::string read_word();
 // Why getch() returned -1: no terminal to read keys from, or standard output
 // that cannot be written.
 std::string console_failure();
+
+// Writes `text` to standard error, after the screen written so far: whole,
+// even when a signal interrupts the write, as one may while the program goes
+// down.
+void write_error(const std::string& text);

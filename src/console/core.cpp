@@ -4,41 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "columns.h"
+
 namespace console {
 namespace {
 
 constexpr const char* kNoTerminal = "no terminal to read keys from";
 
-// The signal a key of the word read raises, if it is one.
-std::optional<SignalKey> signal_key(line::Event event) {
-  switch (event) {
-    case line::Event::kInterrupt: return SignalKey::kInterrupt;
-    case line::Event::kQuit: return SignalKey::kQuit;
-    case line::Event::kSuspend: return SignalKey::kSuspend;
-    case line::Event::kStatus: return SignalKey::kStatus;
-    default: return std::nullopt;
-  }
-}
-
-// The column (0-based) where text written from `column` leaves the cursor,
-// counted as the terminal's output processing counts: a control character
-// written as it is takes no column, nor does a UTF-8 continuation byte where
-// the terminal knows UTF-8 (`utf8`).
+// The column (0-based) where text written from `column` leaves the cursor.
 int advance(int column, std::string_view text, bool utf8) {
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\n' || c == '\r') {
-      column = 0;
-    } else if (c == '\t') {
-      column = (column / 8 + 1) * 8;
-    } else if (c == '\b') {
-      column = column > 0 ? column - 1 : 0;
-    } else if (c < 0x20 || c == 0x7f) {
-      // no column
-    } else if (!utf8 || (c & 0xc0) != 0x80) {
-      ++column;
-    }
-  }
+  for (const char ch : text) column = columns::after(column, static_cast<unsigned char>(ch), utf8);
   return column;
 }
 
@@ -124,6 +99,7 @@ int Screen::column(bool utf8) const {
     return end == std::string_view::npos ? text : text.substr(end + 1);
   };
   const std::string_view last = after_line_end(pending);
+  // Counted as the terminal's output processing counts them.
   int column = 0;
   if (last.size() == pending.size() && !clear_pending) {
     const std::string_view line = after_line_end(shown);
@@ -179,13 +155,10 @@ int Core::getch() {
 
 bool Core::next_key(keys::Key& key) {
   for (;;) {
-    while (!events_.empty()) {
-      const auto mapped = keys::map_console_key(events_.front());
-      events_.pop_front();
-      if (mapped) {
-        key = *mapped;
-        return true;
-      }
+    if (!keys_.empty()) {
+      key = keys_.front();
+      keys_.pop_front();
+      return true;
     }
     const auto r = typed_.next(true);
     if (r.status == keys::Decoder::Status::kKey) {
@@ -213,9 +186,13 @@ bool Core::decide_pending(keys::Key& key) {
 
 Core::Got Core::read_more(int timeout_ms) {
   for (;;) {
-    const Ready ready = platform_.wait(timeout_ms);
+    std::string error;
+    const Ready ready = platform_.wait(timeout_ms, error);
     if (ready == Ready::kTimeout) return Got::kTimeout;
-    if (ready == Ready::kGone) return Got::kGone;
+    if (ready == Ready::kGone) {
+      if (!error.empty()) fail("cannot wait for the terminal: " + error);
+      return Got::kGone;
+    }
     if (ready == Ready::kContinued) {
       // Back from a stop: the user may have changed the modes meanwhile, and
       // the shell has written over the screen. The mode is set afresh first
@@ -225,15 +202,15 @@ Core::Got Core::read_more(int timeout_ms) {
       ++continues_;
       do {
         if (!renew_mode()) return Got::kGone;
-      } while (platform_.wait(0) == Ready::kContinued);
+      } while (platform_.wait(0, error) == Ready::kContinued);
       screen_.redraw(platform_.clear_text());
       if (!flush()) return Got::kGone;
       continue;
     }
     Input in;
-    if (!platform_.read(in)) return Got::kGone;
+    if (!read_input(in)) return Got::kGone;
     typed_.push(in.bytes);
-    events_.insert(events_.end(), in.events.begin(), in.events.end());
+    keys_.insert(keys_.end(), in.keys.begin(), in.keys.end());
     return Got::kInput;
   }
 }
@@ -318,9 +295,16 @@ bool Core::read_plain(std::string& line) {
   return read_as_is(line);
 }
 
+bool Core::read_input(Input& in) {
+  std::string error;
+  if (platform_.read(in, error)) return true;
+  if (!error.empty()) fail("cannot read the terminal: " + error);
+  return false;
+}
+
 bool Core::read_as_is(std::string& line) {
   Input in;
-  if (!platform_.read(in)) return false;
+  if (!read_input(in)) return false;
   line = std::move(in.bytes);
   return true;
 }
@@ -345,9 +329,8 @@ bool Core::edit_line(std::string& line) {
     for (;;) {
       result = editor.feed(typed_.pending(), echo);
       typed_.drop(result.used);
-      const auto key = signal_key(result.event);
-      if (!key) break;
-      signals.push_back(*key);
+      if (result.event != line::Event::kSignal) break;
+      signals.push_back(result.signal);
     }
     // Output stopped by the stop key cannot hold the game's own screen: the
     // end of the read restarts it.

@@ -11,8 +11,9 @@
 // until they are taken: by getch() as keys, or by the word read as typed
 // text, which it edits and echoes as the terminal's line mode would have
 // done. So keys typed ahead, during a wait, are never lost, reordered or
-// left unedited. A console that delivers key events (Windows) is read one
-// event at a time; its line mode edits the typed line itself.
+// left unedited. Keys a console's backend decoded itself wait in a queue of
+// their own; a console whose line mode edits the typed line itself hands
+// over the finished line.
 #pragma once
 
 #include <deque>
@@ -98,6 +99,7 @@ class Core {
   Got read_more(int timeout_ms);
   bool edit_line(std::string& line);
   bool read_plain(std::string& line);
+  bool read_input(Input& in);          // one read; a failure is kept as the reason
   bool read_as_is(std::string& line);  // what one read brings, unedited
   bool read_unread(std::string& line);
   bool show_echo(const std::string& echo);
@@ -105,8 +107,8 @@ class Core {
 
   Platform& platform_;
   Screen screen_;
-  keys::Decoder typed_;                       // bytes typed, not yet taken
-  std::deque<keys::ConsoleKeyEvent> events_;  // key events read, not yet taken
+  keys::Decoder typed_;         // bytes typed, not yet taken
+  std::deque<keys::Key> keys_;  // keys decoded by the backend, not yet taken
   int second_code_ = -1;
   std::string unread_;  // the rest of a line cut by a delayed-suspend key
   int dsusp_ = -1;      // that key

@@ -257,8 +257,8 @@ Press other_key(std::size_t used, int code, unsigned mods) {
 }
 
 // st, outside keypad-transmit mode, sends editing commands for some keys:
-// CSI 4 h / 4 l, P, J / 2 J, K / 2 K, L (and M, see decode_csi). `n` is the
-// one parameter, or -1 for none.
+// CSI 4 h / 4 l, P, J / 2 J, K / 2 K, L (and M, see
+// csi_mouse_or_ctrl_delete). `n` is the one parameter, or -1 for none.
 Press st_key(unsigned char final, int n, std::size_t used) {
   switch (final) {
     case 'h': return n == 4 ? named_key(used, kInsert) : nothing(used);
@@ -275,6 +275,172 @@ Press st_key(unsigned char final, int n, std::size_t used) {
   }
 }
 
+// ---- CSI sequences: a table from final byte to handler ----
+
+// A complete CSI sequence with no intermediates, as a handler sees it: its
+// numeric parameters, its final byte, and its length.
+struct Csi {
+  Params p;
+  unsigned char final;
+  std::size_t used;
+
+  // xterm's modifier parameter, second of two.
+  unsigned mods() const { return p.count == 2 ? modifiers(p.at[1]) : 0; }
+  // The first parameter is 1 or left out, as for the keys whose number is
+  // no key's (CSI 1;m A).
+  bool first_is_one() const { return p.at[0] == -1 || p.at[0] == 1; }
+};
+
+// The cursor keys, Home, End, Begin and F1 to F4: CSI A … S, CSI 1;m A … S.
+Press csi_cursor(const Csi& c) {
+  return c.first_is_one() ? cursor_key(c.final, c.used, c.mods()) : nothing(c.used);
+}
+
+// CSI Z: Shift+Tab.
+Press csi_back_tab(const Csi& c) {
+  return c.first_is_one() ? named_key(c.used, kBackTab, c.mods()) : nothing(c.used);
+}
+
+// CSI n ~ and rxvt's CSI n $, ^, @ (Shift, Ctrl, Ctrl+Shift); and xterm's
+// modify-other-keys, CSI 27;m;code ~.
+Press csi_tilde(const Csi& c) {
+  if (c.p.subs) return nothing(c.used);
+  if (c.p.count == 3) {
+    if (c.final != '~' || c.p.at[0] != 27) return nothing(c.used);
+    return other_key(c.used, c.p.at[2], modifiers(c.p.at[1]));
+  }
+  const TildeKey k = tilde_key(c.p.at[0]);
+  if (k.key < 0) return nothing(c.used);
+  unsigned suffix = 0;  // rxvt's suffixes
+  if (c.final == '$') suffix = kShift;
+  if (c.final == '^') suffix = kCtrl;
+  if (c.final == '@') suffix = kCtrl | kShift;
+  return named_key(c.used, k.key, c.mods() | suffix | k.mods);
+}
+
+// CSI code ; m u: a character key with modifiers; a release is no key.
+Press csi_u(const Csi& c) {
+  if (c.p.count == 0 || c.p.event == 3) return nothing(c.used);
+  return other_key(c.used, c.p.at[0], c.p.count > 1 ? modifiers(c.p.at[1]) : 0);
+}
+
+// rxvt's CSI a b c d: Shift with Up Down Right Left.
+Press csi_rxvt_arrow(const Csi& c) {
+  return c.p.count == 0 ? rxvt_arrow(c.final, c.used, kShift) : nothing(c.used);
+}
+
+// st's editing commands, with one parameter at most.
+Press csi_st(const Csi& c) {
+  return c.p.count <= 1 ? st_key(c.final, c.p.at[0], c.used) : nothing(c.used);
+}
+
+// CSI P: st's Delete, else F1 with modifiers (CSI 1;m P).
+Press csi_st_or_cursor(const Csi& c) {
+  const Press st = csi_st(c);
+  return st.kind == Decoded::kKey ? st : csi_cursor(c);
+}
+
+// CSI G: the Linux console's keypad 5 without NumLock.
+Press csi_begin(const Csi& c) {
+  return c.p.count == 0 ? named_key(c.used, kBegin) : nothing(c.used);
+}
+
+// The keys named by a number (xterm's, rxvt's, st's) have neither the
+// sub-parameters nor the third parameter of the keys given by their code
+// (CSI u, modify-other-keys): such a sequence is no key.
+template <Press (*handler)(const Csi&)>
+Press numbered(const Csi& c) {
+  return c.p.subs || c.p.count == 3 ? nothing(c.used) : handler(c);
+}
+
+struct CsiRow {
+  unsigned char final;
+  Press (*handler)(const Csi&);
+};
+
+// Every CSI sequence without intermediates that is a key, by final byte. A
+// terminal's new sequence is a new row.
+constexpr CsiRow kCsiRows[] = {
+    {'A', numbered<csi_cursor>},
+    {'B', numbered<csi_cursor>},
+    {'C', numbered<csi_cursor>},
+    {'D', numbered<csi_cursor>},
+    {'E', numbered<csi_cursor>},
+    {'F', numbered<csi_cursor>},
+    {'H', numbered<csi_cursor>},
+    {'Q', numbered<csi_cursor>},
+    {'R', numbered<csi_cursor>},
+    {'S', numbered<csi_cursor>},
+    {'P', numbered<csi_st_or_cursor>},
+    {'Z', numbered<csi_back_tab>},
+    {'~', csi_tilde},  // CSI 27;m;code ~ too
+    {'$', numbered<csi_tilde>},
+    {'^', numbered<csi_tilde>},
+    {'@', numbered<csi_tilde>},
+    {'u', csi_u},
+    {'a', numbered<csi_rxvt_arrow>},
+    {'b', numbered<csi_rxvt_arrow>},
+    {'c', numbered<csi_rxvt_arrow>},
+    {'d', numbered<csi_rxvt_arrow>},
+    {'h', numbered<csi_st>},
+    {'l', numbered<csi_st>},
+    {'J', numbered<csi_st>},
+    {'K', numbered<csi_st>},
+    {'L', numbered<csi_st>},
+    {'G', numbered<csi_begin>},
+};
+
+// ESC [ [ A … E: the Linux console's F1 to F5.
+Press csi_linux_function_key(std::string_view b, bool more) {
+  const std::size_t n = b.size();
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  if (n == 3) return more ? need_more() : nothing(3);
+  if (!is_final(at(3))) return nothing(3);
+  return at(3) >= 'A' && at(3) <= 'E' ? named_key(4, kF1 + at(3) - 'A') : nothing(4);
+}
+
+// ESC [ M: an X10 mouse report when three bytes of 32 and up follow; st
+// sends ESC [ M alone for Ctrl+Delete, so a pause or a byte below 32 (such
+// as the ESC of the next key) makes it that key.
+Press csi_mouse_or_ctrl_delete(std::string_view b, bool more) {
+  const std::size_t n = b.size();
+  for (std::size_t i = 3; i < n && i < 6; ++i) {
+    if (static_cast<unsigned char>(b[i]) < 0x20) return named_key(3, kDelete, kCtrl);
+  }
+  if (n == 3) return more ? need_more() : named_key(3, kDelete, kCtrl);
+  if (n < 6) return more ? need_more() : nothing(n);
+  return nothing(6);
+}
+
+// ESC [ O m P … S: terminology's modified F1 to F4. ESC [ O alone is a
+// focus-out report.
+Press csi_terminology_function_key(std::string_view b, bool more) {
+  const std::size_t n = b.size();
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  if (n == 3) return more ? need_more() : nothing(3);
+  if (at(3) < '0' || at(3) > '9') return nothing(3);
+  std::size_t i = 3;
+  int m = 0;
+  for (; i < n && at(i) >= '0' && at(i) <= '9'; ++i) m = std::min(m * 10 + (at(i) - '0'), 100);
+  if (i == n) return more ? need_more() : nothing(n);
+  if (!is_final(at(i))) return nothing(i);
+  if (!one_of(at(i), "PQRS")) return nothing(i + 1);
+  return named_key(i + 1, kF1 + at(i) - 'P', modifiers(m));
+}
+
+// The sequences whose third byte gives them a shape of their own, not that
+// of parameters, intermediates and a final byte.
+struct CsiShape {
+  unsigned char third;
+  Press (*decode)(std::string_view b, bool more);
+};
+
+constexpr CsiShape kCsiShapes[] = {
+    {'[', csi_linux_function_key},
+    {'M', csi_mouse_or_ctrl_delete},
+    {'O', csi_terminology_function_key},
+};
+
 // ESC [ ...: `b` starts with ESC [.
 Press decode_csi(std::string_view b, bool more) {
   const std::size_t n = b.size();
@@ -287,34 +453,8 @@ Press decode_csi(std::string_view b, bool more) {
   if (!is_param(at(2)) && !is_intermediate(at(2)) && !is_final(at(2))) {
     return char_key(2, '[', kAlt);
   }
-  if (at(2) == '[') {  // Linux console F1–F5
-    if (n == 3) return more ? need_more() : nothing(3);
-    if (!is_final(at(3))) return nothing(3);
-    return at(3) >= 'A' && at(3) <= 'E' ? named_key(4, kF1 + at(3) - 'A') : nothing(4);
-  }
-  if (at(2) == 'M') {
-    // An X10 mouse report has three bytes of 32 and up after ESC [ M; st
-    // sends ESC [ M alone for Ctrl+Delete, so a pause or a byte below 32
-    // (such as the ESC of the next key) makes it that key.
-    for (std::size_t i = 3; i < n && i < 6; ++i) {
-      if (at(i) < 0x20) return named_key(3, kDelete, kCtrl);
-    }
-    if (n == 3) return more ? need_more() : named_key(3, kDelete, kCtrl);
-    if (n < 6) return more ? need_more() : nothing(n);
-    return nothing(6);
-  }
-  if (at(2) == 'O') {
-    // terminology's modified F1 to F4: ESC [ O m P … S. ESC [ O alone is a
-    // focus-out report.
-    if (n == 3) return more ? need_more() : nothing(3);
-    if (at(3) < '0' || at(3) > '9') return nothing(3);
-    std::size_t i = 3;
-    int m = 0;
-    for (; i < n && at(i) >= '0' && at(i) <= '9'; ++i) m = std::min(m * 10 + (at(i) - '0'), 100);
-    if (i == n) return more ? need_more() : nothing(n);
-    if (!is_final(at(i))) return nothing(i);
-    if (!one_of(at(i), "PQRS")) return nothing(i + 1);
-    return named_key(i + 1, kF1 + at(i) - 'P', modifiers(m));
+  for (const CsiShape& shape : kCsiShapes) {
+    if (at(2) == shape.third) return shape.decode(b, more);
   }
 
   std::size_t i = 2;
@@ -331,42 +471,13 @@ Press decode_csi(std::string_view b, bool more) {
   }
   if (i == n) return more ? need_more() : nothing(n);
   if (!rxvt_dollar && !is_final(at(i))) return nothing(i);
-  const unsigned char final = at(i);
   const std::size_t used = i + 1;
   if (!rxvt_dollar && params_end != i) return nothing(used);  // intermediates: not a key
 
-  Params p;
-  if (!parse_params(b.substr(2, params_end - 2), p)) return nothing(used);
-  if (final == 'u') {  // CSI code ; m u; a release is no key
-    if (p.count == 0 || p.event == 3) return nothing(used);
-    return other_key(used, p.at[0], p.count > 1 ? modifiers(p.at[1]) : 0);
-  }
-  if (p.subs) return nothing(used);
-  if (p.count == 3) {  // xterm's modify-other-keys: CSI 27 ; m ; code ~
-    if (final != '~' || p.at[0] != 27) return nothing(used);
-    return other_key(used, p.at[2], modifiers(p.at[1]));
-  }
-  if (p.count <= 1 && one_of(final, "hlPJKL")) {
-    const Press st = st_key(final, p.at[0], used);
-    if (st.kind == Decoded::kKey) return st;
-  }
-  if (final == 'G' && p.count == 0) return named_key(used, kBegin);  // the Linux console's
-  const unsigned mods = p.count == 2 ? modifiers(p.at[1]) : 0;
-  const bool first_is_one = p.at[0] == -1 || p.at[0] == 1;
-
-  if (one_of(final, "ABCDEHFPQRS")) {
-    return first_is_one ? cursor_key(final, used, mods) : nothing(used);
-  }
-  if (final == 'Z') return first_is_one ? named_key(used, kBackTab, mods) : nothing(used);
-  if (one_of(final, "abcd")) return p.count == 0 ? rxvt_arrow(final, used, kShift) : nothing(used);
-  if (one_of(final, "~$^@")) {
-    const TildeKey k = tilde_key(p.at[0]);
-    if (k.key < 0) return nothing(used);
-    unsigned suffix = 0;  // rxvt's suffixes
-    if (final == '$') suffix = kShift;
-    if (final == '^') suffix = kCtrl;
-    if (final == '@') suffix = kCtrl | kShift;
-    return named_key(used, k.key, mods | suffix | k.mods);
+  Csi csi{{}, at(i), used};
+  if (!parse_params(params, csi.p)) return nothing(used);
+  for (const CsiRow& row : kCsiRows) {
+    if (row.final == csi.final) return row.handler(csi);
   }
   return nothing(used);
 }

@@ -40,12 +40,9 @@ constexpr unsigned char kCr = '\r';
 constexpr unsigned char kNl = '\n';
 constexpr unsigned char kTab = '\t';
 constexpr unsigned char kBackspace = '\b';
-constexpr unsigned char kDel = 0x7f;
-constexpr int kTabStop = 8;
 constexpr std::size_t kLineMax = 4096;  // the terminal's input buffer
 
-// The terminal's control characters: bytes from 0x80 up are not among them.
-bool is_control(unsigned char c) { return c < 0x20 || c == kDel; }
+using columns::is_control;
 
 // A letter, digit or '_' as word erase sees them. The terminal's character
 // classes are Latin-1: from 0xc0 up every byte but 0xd7 and 0xf7 (the
@@ -64,11 +61,6 @@ unsigned char lower(unsigned char c) {
   return upper ? static_cast<unsigned char>(c + 0x20) : c;
 }
 
-bool is_signal(Event event) {
-  return event == Event::kInterrupt || event == Event::kQuit || event == Event::kSuspend ||
-         event == Event::kStatus;
-}
-
 }  // namespace
 
 Editor::Editor(const Settings& settings, int start_column)
@@ -84,7 +76,8 @@ Editor::Result Editor::feed(std::string_view typed, std::string& echo) {
   // The bytes given arrived together: their echo goes out now, unless output
   // is stopped, or a signal key came: the rest of what arrived with it comes
   // in the next call, and the echo goes out after it.
-  if (!stopped_ && !is_signal(result.event)) release_echo();
+  if (result.event == Event::kSignal) result.signal = raised_;
+  if (!stopped_ && result.event != Event::kSignal) release_echo();
   echo_ = nullptr;
   return result;
 }
@@ -142,10 +135,10 @@ Event Editor::take(unsigned char c) {
     return Event::kNone;
   }
   if (s.isig) {
-    if (is(s.intr, c)) return signal(c, Event::kInterrupt);
-    if (is(s.quit, c)) return signal(c, Event::kQuit);
-    if (is(s.susp, c)) return s.ignore_susp ? Event::kNone : signal(c, Event::kSuspend);
-    if (s.iexten && is(s.status, c)) return Event::kStatus;
+    if (is(s.intr, c)) return signal(c, SignalKey::kInterrupt);
+    if (is(s.quit, c)) return signal(c, SignalKey::kQuit);
+    if (is(s.susp, c)) return s.ignore_susp ? Event::kNone : signal(c, SignalKey::kSuspend);
+    if (s.iexten && is(s.status, c)) return raised(SignalKey::kStatus);
   }
   if (c == kCr) {
     if (s.igncr) return Event::kNone;
@@ -179,7 +172,7 @@ Event Editor::take_mapped(unsigned char c) {
   return Event::kNone;
 }
 
-Event Editor::signal(unsigned char c, Event event) {
+Event Editor::signal(unsigned char c, SignalKey key) {
   // The terminal flushes its input (the line typed so far and any line not
   // yet read) and every echo not yet sent, then restarts output. What is
   // typed after the key is kept.
@@ -191,7 +184,12 @@ Event Editor::signal(unsigned char c, Event event) {
   }
   if (settings_.ixon) stopped_ = false;
   if (settings_.echo) echo_char(c);
-  return event;
+  return raised(key);
+}
+
+Event Editor::raised(SignalKey key) {
+  raised_ = key;
+  return Event::kSignal;
 }
 
 Event Editor::end_line(unsigned char terminator) {
@@ -348,10 +346,7 @@ void Editor::rub_out(std::size_t start, Rubout kind, unsigned char key) {
     for (int n = std::min(tab_columns(), column_); n > 0; --n) emit(kBackspace);
     return;
   }
-  // A control character echoed as itself took no column; as ^X it took two.
-  if (is_control(c) && !s.echoctl) return;
-  const int columns = is_control(c) ? 2 : 1;
-  for (int n = 0; n < columns; ++n) {
+  for (int n = columns::echo_width(columns::kind_of(c), s.echoctl, s.iutf8); n > 0; --n) {
     emit(kBackspace);
     emit(' ');
     emit(kBackspace);
@@ -369,11 +364,12 @@ void Editor::finish_erasing() {
 // followed since the previous tab, or since the column the line started at.
 int Editor::tab_columns() const {
   const Run& run = runs_.back();
-  int columns = run.printable;
-  if (settings_.echoctl) columns += 2 * run.controls;
-  if (!settings_.iutf8) columns += run.continuation;
-  if (!run.after_tab) columns += canon_column_;
-  return kTabStop - columns % kTabStop;
+  int filled = run.after_tab ? 0 : canon_column_;
+  for (int kind = 0; kind < columns::kKinds; ++kind) {
+    filled += run.bytes[kind] * columns::echo_width(static_cast<columns::Kind>(kind),
+                                                    settings_.echoctl, settings_.iutf8);
+  }
+  return columns::kTabStop - filled % columns::kTabStop;
 }
 
 // A byte onto the line, with the run its echo follows.
@@ -385,13 +381,7 @@ void Editor::push(unsigned char c) {
       run.after_tab = true;
     } else {
       run = runs_.back();
-      if (is_control(before)) {
-        ++run.controls;
-      } else if ((before & 0xc0U) == 0x80) {
-        ++run.continuation;
-      } else {
-        ++run.printable;
-      }
+      ++run.bytes[columns::kind_of(before)];
     }
   }
   line_.push_back(static_cast<char>(c));
@@ -423,18 +413,12 @@ void Editor::echo_char(unsigned char c) {
 // One byte of echo, and where it leaves the cursor.
 void Editor::emit(unsigned char c) {
   unsent_.push_back(static_cast<char>(c));
-  switch (c) {
-    case kNl:
-    case kCr: column_ = canon_column_ = 0; break;
-    case kTab: column_ += kTabStop - column_ % kTabStop; break;
-    case kBackspace:
-      if (column_ > 0) --column_;
-      break;
-    default:
-      if (!is_control(c) && !continuation(c)) ++column_;
-  }
+  column_ = columns::after(column_, c, settings_.iutf8);
+  if (c == kNl || c == kCr) canon_column_ = 0;
 }
 
-bool Editor::continuation(unsigned char c) const { return settings_.iutf8 && (c & 0xc0U) == 0x80; }
+bool Editor::continuation(unsigned char c) const {
+  return settings_.iutf8 && columns::is_continuation(c);
+}
 
 }  // namespace line

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "columns.h"
+
 namespace line {
 
 constexpr int kDisabled = -1;  // a special character the terminal has not set
@@ -57,14 +59,20 @@ struct Settings {
   Words words = Words::kLinux;
 };
 
+// The keys that raise a signal: the one name of each, from the line editor
+// that finds them to the console backend that gives them their effect.
+enum class SignalKey {
+  kInterrupt,  // the intr key (isig)
+  kQuit,       // the quit key (isig)
+  kSuspend,    // the susp key (isig)
+  kStatus,     // the status key (isig and iexten)
+};
+
 enum class Event {
   kNone,        // every byte given was taken; the line goes on
   kLine,        // a line is complete: take_line() hands it over
   kEndOfInput,  // end of file typed at the start of a line
-  kInterrupt,   // the intr key (isig)
-  kQuit,        // the quit key (isig)
-  kSuspend,     // the susp key (isig)
-  kStatus,      // the status key (isig and iexten)
+  kSignal,      // a signal key: Result::signal
 };
 
 class Editor {
@@ -80,6 +88,7 @@ class Editor {
     std::size_t
         used;  // bytes taken from the front of `typed`, up to and with the one that ended the run
     Event event;
+    SignalKey signal = SignalKey::kInterrupt;  // for Event::kSignal
   };
   // Takes bytes from the front of `typed` until a line ends, a signal key
   // comes, or the bytes run out, and appends to `echo` exactly what the
@@ -117,7 +126,8 @@ class Editor {
 
   Event take(unsigned char c);
   Event take_mapped(unsigned char c);
-  Event signal(unsigned char c, Event event);
+  Event signal(unsigned char c, SignalKey key);
+  Event raised(SignalKey key);
   Event end_line(unsigned char terminator);
   Event end_of_file();
   void start_output();
@@ -146,9 +156,7 @@ class Editor {
   // without going over the line again: one entry for each byte of the line,
   // for the bytes before it.
   struct Run {
-    int printable = 0;     // bytes that take a column whatever the settings
-    int controls = 0;      // control characters: two columns with echoctl, else none
-    int continuation = 0;  // UTF-8 continuation bytes: a column each without iutf8
+    int bytes[columns::kKinds] = {};  // the bytes of each kind (columns::Kind)
     bool after_tab = false;
   };
 
@@ -156,8 +164,9 @@ class Editor {
   int column_;        // the screen column after the echo so far
   int canon_column_;  // the column the line's echo started at, for erasing a tab
   bool literal_next_ = false;
-  bool erasing_ = false;  // echoprt: inside "\\...", awaiting the closing '/'
-  bool stopped_ = false;  // output stopped: echo is held
+  bool erasing_ = false;                      // echoprt: inside "\\...", awaiting the closing '/'
+  bool stopped_ = false;                      // output stopped: echo is held
+  SignalKey raised_ = SignalKey::kInterrupt;  // the last signal key found
   std::string line_;
   std::vector<Run> runs_;  // runs_[i]: the run before line_[i]
   std::deque<std::string> finished_;

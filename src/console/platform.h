@@ -1,10 +1,15 @@
 // The seam between the console core and one platform's console: the few
-// operations the core needs, each small. A POSIX terminal, a Windows console
-// and a browser's terminal each implement it in a file of their own; the
-// tests fake it. What the base class gives fits a byte-stream terminal with
-// no modes and no signals (a browser's): keys arrive as typed, the program
-// edits and echoes the line with the default settings, and the screen is
-// cleared with ESC [ H ESC [ 2 J. A backend overrides only what it has more of.
+// operations the core needs, each small. Each platform's console implements
+// it in a file of its own; the tests fake it. What the base class gives fits
+// a byte-stream terminal with no modes and no signals: keys arrive as typed,
+// the program edits and echoes the line with the default settings, and the
+// screen is cleared with ESC [ H ESC [ 2 J. A backend overrides only what it
+// has more of.
+//
+// Input crosses the seam in one form: bytes, in the sequences the key decoder
+// knows (keys::Decoder), or keys a backend has decoded itself from what its
+// console delivers. Whatever else a console gives is the backend's to
+// translate.
 #pragma once
 
 #include <memory>
@@ -12,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console_keys.h"
 #include "line_editor.h"
+#include "pc_keys.h"
 
 namespace console {
 
@@ -33,16 +38,16 @@ enum class Ready {
   kGone,       // input cannot be waited for
 };
 
-// What one read brings.
+// What one read brings: keys typed, in one of two forms.
 struct Input {
-  std::string bytes;                          // bytes typed on a terminal; a finished line
-                                              // from a console that edits lines itself
-  std::vector<keys::ConsoleKeyEvent> events;  // key events of a console in key mode
+  std::string bytes;            // bytes typed, as a terminal sends them; a finished
+                                // line from a console that edits lines itself
+  std::vector<keys::Key> keys;  // keys decoded by the backend, in getch()'s codes
 };
 
 // A signal key typed ahead, to be given the effect the terminal would have
 // given it.
-enum class SignalKey { kInterrupt, kQuit, kSuspend, kStatus };
+using line::SignalKey;
 
 class Platform {
  public:
@@ -51,7 +56,7 @@ class Platform {
   virtual bool input_is_console() const = 0;
   virtual bool output_is_console() const = 0;
   // True where the console edits and echoes typed lines itself in kLine
-  // mode (a Windows console); false where the program does (a terminal).
+  // mode; false where the program does (a terminal).
   virtual bool edits_lines() const { return false; }
 
   // Sets `mode`, keeping the modes it replaces for leave(); false when the
@@ -64,10 +69,12 @@ class Platform {
   virtual line::Settings line_settings() const { return {}; }
 
   // Waits until input can be read, at most `timeout_ms` (-1: as long as it
-  // takes), using no processor time meanwhile.
-  virtual Ready wait(int timeout_ms) = 0;
-  // Reads what input there is into `in`; false at end of input or failure.
-  virtual bool read(Input& in) = 0;
+  // takes), using no processor time meanwhile. kGone when the wait failed,
+  // with the call and its error in `error`.
+  virtual Ready wait(int timeout_ms, std::string& error) = 0;
+  // Reads what input there is into `in`; false at end of input (`error`
+  // left empty) or on failure (the call and its error in `error`).
+  virtual bool read(Input& in, std::string& error) = 0;
 
   // Writes all of `text` to standard output; false on failure, with the
   // reason in `error`.
@@ -88,8 +95,11 @@ class Platform {
 };
 
 // Each platform's file defines these: the console of this process, opened;
-// and the program's name, for a message written as it ends.
+// the program's name, for a message written as it ends; and the writing of
+// that message to standard error, whole, even when a signal interrupts it
+// (as one may while the program goes down).
 std::unique_ptr<Platform> open_platform();
 std::string program_name();
+void write_fatal(std::string_view message);
 
 }  // namespace console

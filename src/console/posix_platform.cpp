@@ -11,32 +11,11 @@
 // Output processing stays on throughout.
 //
 // The modes have one owner, the main flow: enter() reads the terminal's
-// modes, keeps them, and sets the program's own from them; leave() puts them
-// back. The signal handlers share one thing with it, the saved modes, which a
-// flag publishes: it is cleared before they are written and set after, with
-// signal fences between, so a handler never sees them half written.
-//
-// Signals: while the modes are changed, every signal whose default effect
-// ends or stops the program first puts the saved modes back, then has that
-// effect: the program still ends by that signal, or stops. A handler puts
-// them back only while the program's process group is the terminal's
-// foreground group, so a program sent to the background never changes the
-// modes of the shell in front of it. The continue handler only wakes the
-// wait. The main flow, woken, takes the terminal's modes afresh (the user may
-// have changed them with stty while the program was stopped), sets its own
-// from them, and draws the screen again; in the background that setting
-// stops the program (SIGTTOU, at its default effect) before it draws
-// anything, as for any program that changes the modes. A stop that the
-// system drops (an orphaned process group) sends the program a continue, so
-// that the wait sets its modes again all the same. Ignored signals stay
-// ignored, and outside the changed modes each signal has its default effect,
-// as before. The handlers call only async-signal-safe functions (tcsetattr,
-// tcgetpgrp, getpgrp, sigaction, sigprocmask, sigpending, raise, write).
-//
-// Descriptors: select() can wait only on descriptors below FD_SETSIZE. When
-// the program inherits so many that the self-pipe would lie above, it waits
-// without one: a continue is then held outside the wait, and pselect() lets
-// it in, atomically, only while waiting; the handler sets a flag.
+// modes, keeps them, publishes them for the signal handlers to put back, and
+// sets the program's own from them; leave() puts them back. What the
+// handlers do, and what they share with the main flow, is in
+// posix_signals.h. When the handlers wake the wait after a continue, the
+// wait says so, and the core sets the modes again and draws the screen.
 //
 // Echo: when standard output goes elsewhere, the echo of typed text goes to
 // the terminal of standard input: through that descriptor when it can be
@@ -54,7 +33,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -63,210 +41,17 @@
 #include <memory>
 
 #include "platform.h"
+#include "posix_signals.h"
+#include "posix_write.h"
 
 namespace console {
 namespace {
 
-// ---- Shared with the signal handlers ----
-// One saved termios and flags. The main flow alone writes g_saved, and only
-// while g_have_saved is 0; the fences keep the compiler from moving the
-// termios's words past the flag's stores.
-struct termios g_saved {};                    // the modes to put back
-volatile std::sig_atomic_t g_have_saved = 0;  // g_saved is published
-volatile std::sig_atomic_t g_put_back = 0;    // a handler has put g_saved back
-int g_wake_write = -1;  // the self-pipe's write end; -1 when the wait runs without one
-int g_wake_read = -1;
-volatile std::sig_atomic_t g_woken = 0;  // a continue came, when there is no self-pipe
-sigset_t g_wait_mask;                    // the signals let in during a wait without one
-
-void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
-
-// Main flow: makes `modes` the ones a handler puts back.
-void publish_saved(const struct termios& modes) {
-  g_have_saved = 0;
-  fence();
-  g_saved = modes;
-  g_put_back = 0;
-  fence();
-  g_have_saved = 1;
-}
-
-// Main flow: from now on no handler puts modes back.
-void withdraw_saved() {
-  fence();
-  g_have_saved = 0;
-  fence();
-}
-
-int set_modes(const struct termios& modes) {
-  int r;
-  do {
-    r = tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-  } while (r == -1 && errno == EINTR);
-  return r;
-}
-
-// Handler: puts the saved modes back, if there are any and the terminal's
-// foreground is this program's process group (or the terminal is none that
-// puts programs in the background: not the controlling one).
-void put_back() {
-  if (g_have_saved == 0) return;
-  fence();
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  if (foreground != getpgrp() && !(foreground == -1 && errno == ENOTTY)) return;
-  if (set_modes(g_saved) == 0) g_put_back = 1;
-}
-
-bool continue_pending() {
-  sigset_t pending;
-  sigemptyset(&pending);
-  return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
-}
-
-void sigaction_default(int sig, struct sigaction* old) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, old);
-}
-
-// Has `sig`'s default effect here and now. Comes back only where that effect
-// lets the program go on: after a stop, when it is continued; or at once,
-// for a stop the system drops. The signal is raised while it is still held
-// and then let through, so that one of its kind that came meanwhile merges
-// with it: a second stop that arrived during the first one's handling must
-// not stop the program again once it is continued.
-void default_effect(int sig) {
-  struct sigaction mine {};
-  sigaction_default(sig, &mine);
-  raise(sig);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  sigprocmask(SIG_UNBLOCK, &one, nullptr);
-  sigprocmask(SIG_BLOCK, &one, nullptr);
-  sigaction(sig, &mine, nullptr);
-}
-
-extern "C" void on_ending_signal(int sig) {
-  const int saved_errno = errno;
-  put_back();
-  default_effect(sig);  // the program ends here
-  // Still here: this signal's default is to go on, on this system. The
-  // wait is to set its modes again.
-  if (g_put_back != 0) raise(SIGCONT);
-  errno = saved_errno;
-}
-
-extern "C" void on_stop_signal(int sig) {
-  const int saved_errno = errno;
-  put_back();
-  // SIGCONT is held while this runs: one that is pending came after this
-  // stop, and has cancelled it. Stopping now would need a second continue.
-  if (!continue_pending()) default_effect(sig);
-  // The continue wakes the wait once this handler returns. When none came,
-  // the system dropped the stop: one is sent, so that the wait sets its
-  // modes again all the same.
-  if (!continue_pending()) raise(SIGCONT);
-  errno = saved_errno;
-}
-
-extern "C" void on_continue(int /*sig*/) {
-  const int saved_errno = errno;
-  if (g_wake_write == -1) {
-    g_woken = 1;  // held outside the wait: this runs within pselect()
-  } else {
-    const char wake = 'c';
-    if (write(g_wake_write, &wake, 1) == -1) {
-      // Full already: a wake is waiting anyway.
-    }
-  }
-  errno = saved_errno;
-}
-
-// The signals whose default effect ends the program.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-#ifdef __linux__
-    SIGIO,  // ends the program on Linux; the BSDs ignore it
-#endif
-};
-constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-// Installs `handler` for `sig` where the signal has its default effect; an
-// ignored or handled signal is left as it was.
-void handle_if_default(int sig, void (*handler)(int), const sigset_t& mask, int flags) {
-  struct sigaction act {};
-  act.sa_handler = handler;
-  act.sa_mask = mask;
-  act.sa_flags = flags;
-  struct sigaction old {};
-  if (sigaction(sig, &act, &old) != 0) return;
-  if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) return;
-  sigaction(sig, &old, nullptr);
-}
-
-// A descriptor of 3 or more, so that it is never taken for standard input,
-// output or error when one of them was closed; close-on-exec, non-blocking.
-int out_of_the_way(int fd) {
-  if (fd < 3) {
-    const int moved = fcntl(fd, F_DUPFD, 3);
-    close(fd);
-    fd = moved;
-  }
-  if (fd != -1) {
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
-  return fd;
-}
-
-void install_handlers() {
-  int fds[2];
-  if (pipe(fds) == 0) {
-    g_wake_read = out_of_the_way(fds[0]);
-    g_wake_write = out_of_the_way(fds[1]);
-  }
-  if (g_wake_read == -1 || g_wake_write == -1 || g_wake_read >= FD_SETSIZE) {
-    // No self-pipe that select() can wait on (every descriptor below
-    // FD_SETSIZE is taken): a continue is held outside the wait.
-    if (g_wake_read != -1) close(g_wake_read);
-    if (g_wake_write != -1) close(g_wake_write);
-    g_wake_read = g_wake_write = -1;
-    sigset_t cont;
-    sigemptyset(&cont);
-    sigaddset(&cont, SIGCONT);
-    sigprocmask(SIG_BLOCK, &cont, &g_wait_mask);
-    sigdelset(&g_wait_mask, SIGCONT);
-  }
-  sigset_t all;
-  sigfillset(&all);
-  for (const int sig : kEndingSignals) handle_if_default(sig, on_ending_signal, all, SA_RESTART);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
-    handle_if_default(sig, on_ending_signal, all, SA_RESTART);
-  }
-#endif
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (const int sig : kStopSignals) sigaddset(&stops, sig);
-  sigaddset(&stops, SIGCONT);
-  // Not restarted: a setting of the modes that a stop interrupted (SIGTTOU,
-  // in the background) fails with EINTR, and enter() reads the modes afresh,
-  // as they are once the program is continued in front.
-  for (const int sig : kStopSignals) handle_if_default(sig, on_stop_signal, stops, 0);
-  handle_if_default(SIGCONT, on_continue, stops, 0);
-}
+using posix::publish_saved;
+using posix::set_modes;
+using posix::wait_for;
+using posix::withdraw_saved;
+using posix::write_all;
 
 // The terminal of standard input, for writing the echo: standard input
 // itself when it can be written, or the same terminal opened for writing;
@@ -317,8 +102,7 @@ class PosixPlatform final : public Platform {
 
   bool enter(Mode /*mode*/) override {  // both modes take every key as it is typed
     if (!input_tty_) return false;
-    if (!handlers_installed_) install_handlers();
-    handlers_installed_ = true;
+    posix::install_signal_handlers();
     for (;;) {
       struct termios saved {};
       if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
@@ -344,8 +128,8 @@ class PosixPlatform final : public Platform {
     // user may have changed them since: they are left as they are.
     int r = 0;
     do {
-      if (g_put_back != 0) break;
-      r = tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+      if (posix::saved_put_back()) break;
+      r = tcsetattr(STDIN_FILENO, TCSANOW, &posix::saved_modes());
     } while (r == -1 && errno == EINTR);
     withdraw_saved();
     return r == 0;
@@ -414,27 +198,25 @@ class PosixPlatform final : public Platform {
     return s;
   }
 
-  Ready wait(int timeout_ms) override {
+  Ready wait(int timeout_ms, std::string& error) override {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-      if (g_woken != 0) {  // set only within pselect(), below
-        g_woken = 0;
-        return Ready::kContinued;
-      }
+      if (posix::take_continue()) return Ready::kContinued;  // came within pselect(), below
       fd_set readable;
       FD_ZERO(&readable);
       FD_SET(STDIN_FILENO, &readable);
-      if (g_wake_read != -1) FD_SET(g_wake_read, &readable);
+      const int wake = posix::wake_descriptor();
+      if (wake != -1) FD_SET(wake, &readable);
       long long left_us = 0;
       if (timeout_ms >= 0) {
         const auto us =
             std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         left_us = us.count() > 0 ? us.count() : 0;
       }
-      const int nfds = (g_wake_read > STDIN_FILENO ? g_wake_read : STDIN_FILENO) + 1;
+      const int nfds = (wake > STDIN_FILENO ? wake : STDIN_FILENO) + 1;
       int ready;
-      if (g_wake_read != -1 || !handlers_installed_) {
+      if (wake != -1 || !posix::signal_handlers_installed()) {
         timeval left{static_cast<decltype(timeval::tv_sec)>(left_us / 1000000),
                      static_cast<decltype(timeval::tv_usec)>(left_us % 1000000)};
         ready = select(nfds, &readable, nullptr, nullptr, timeout_ms >= 0 ? &left : nullptr);
@@ -442,24 +224,25 @@ class PosixPlatform final : public Platform {
         timespec left{static_cast<decltype(timespec::tv_sec)>(left_us / 1000000),
                       static_cast<decltype(timespec::tv_nsec)>(left_us % 1000000 * 1000)};
         ready = pselect(nfds, &readable, nullptr, nullptr, timeout_ms >= 0 ? &left : nullptr,
-                        &g_wait_mask);
+                        posix::wait_mask());
       }
       if (ready == 0) return Ready::kTimeout;
       if (ready == -1) {
         if (errno == EINTR) continue;
+        error =
+            std::string(wake != -1 || !posix::signal_handlers_installed() ? "select" : "pselect") +
+            ": " + std::strerror(errno);
         return Ready::kGone;
       }
-      if (g_wake_read != -1 && FD_ISSET(g_wake_read, &readable)) {
-        char drained[64];
-        while (::read(g_wake_read, drained, sizeof drained) > 0) {
-        }
+      if (wake != -1 && FD_ISSET(wake, &readable)) {
+        posix::drain_wake();
         return Ready::kContinued;
       }
       return Ready::kInput;  // data, or the end the read reports
     }
   }
 
-  bool read(Input& in) override {
+  bool read(Input& in, std::string& error) override {
     char buffer[4096];
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -467,8 +250,14 @@ class PosixPlatform final : public Platform {
         in.bytes.append(buffer, static_cast<std::size_t>(n));
         return true;
       }
-      if (n == -1 && errno == EINTR) continue;
-      if (n == -1 && errno == EAGAIN && wait_for(STDIN_FILENO, false)) continue;
+      if (n == 0) return false;  // end of input
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        if (wait_for(STDIN_FILENO, false)) continue;
+        error = std::string("select: ") + std::strerror(errno);
+        return false;
+      }
+      error = std::string("read: ") + std::strerror(errno);
       return false;
     }
   }
@@ -507,40 +296,9 @@ class PosixPlatform final : public Platform {
   }
 
  private:
-  // Writes all of `text` to `fd`; false on failure, with the reason in `error`.
-  static bool write_all(int fd, std::string_view text, std::string& error) {
-    while (!text.empty()) {
-      const ssize_t n = ::write(fd, text.data(), text.size());
-      if (n > 0) {
-        text.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n == -1 && errno == EINTR) continue;
-      if (n == -1 && errno == EAGAIN && wait_for(fd, true)) continue;
-      error = n == 0 ? "nothing was written" : std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-
-  // For a descriptor left non-blocking by someone else: waits until it is
-  // ready; false if it cannot be waited for.
-  static bool wait_for(int fd, bool to_write) {
-    if (fd >= FD_SETSIZE) return false;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    int r;
-    do {
-      r = select(fd + 1, to_write ? nullptr : &set, to_write ? &set : nullptr, nullptr, nullptr);
-    } while (r == -1 && errno == EINTR);
-    return r > 0;
-  }
-
   bool input_tty_;
   bool output_tty_;
   bool dumb_;
-  bool handlers_installed_ = false;
   bool echo_opened_ = false;
   int echo_fd_ = -1;
   struct termios saved_ {};
@@ -558,6 +316,11 @@ std::string program_name() {
 #else
   return "zarvenhold";
 #endif
+}
+
+void write_fatal(std::string_view message) {
+  std::string ignored;  // there is nowhere left to say that this failed
+  write_all(STDERR_FILENO, message, ignored);
 }
 
 }  // namespace console

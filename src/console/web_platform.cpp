@@ -25,6 +25,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ class WebPlatform : public console::Platform {
     return true;
   }
 
-  console::Ready wait(int timeout_ms) override {
+  console::Ready wait(int timeout_ms, std::string& /*error*/) override {
     if (page_pending() > 0 || page_wait(timeout_ms) != 0) return console::Ready::kInput;
     return console::Ready::kTimeout;
   }
@@ -76,7 +77,7 @@ class WebPlatform : public console::Platform {
     return settings;
   }
 
-  bool read(console::Input& in) override {
+  bool read(console::Input& in, std::string& /*error*/) override {
     const int size = std::min(page_pending(), kReadMax);
     in.bytes.resize(static_cast<std::size_t>(size));
     page_take(in.bytes.data(), size);
@@ -102,5 +103,11 @@ namespace console {
 std::unique_ptr<Platform> open_platform() { return std::make_unique<WebPlatform>(); }
 
 std::string program_name() { return "zarvenhold"; }
+
+void write_fatal(std::string_view message) {
+  // No signal interrupts a write here.
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace console

@@ -1,8 +1,12 @@
 // The decisions of the Windows console backend that need no console: the
-// input modes it asks for, and what a line read's result means. Plain values
-// with the Windows headers' numbers, so that they build and are tested
-// anywhere; windows_platform.cpp checks the numbers against the headers.
+// input modes it asks for, what a line read's result means, and the text of
+// a typed line read in chunks. Plain values with the Windows headers'
+// numbers, so that they build and are tested anywhere; windows_platform.cpp
+// checks the numbers against the headers.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace console::windows {
 
@@ -41,5 +45,25 @@ constexpr LineRead judge_line_read(bool succeeded, unsigned long read, bool abor
   if (succeeded) return read > 0 ? LineRead::kLine : LineRead::kBroken;
   return aborted ? LineRead::kBroken : LineRead::kFailed;
 }
+
+// A typed line as the console's line mode hands it over: UTF-16 units, read
+// in chunks of at most the reader's buffer, turned into UTF-8 text with "\n"
+// line ends. Ctrl+Z (0x1A) at the start of a line is the end of input.
+class LineChunks {
+ public:
+  // Takes the next chunk read, appending its text to `text`; false when it
+  // is the end of input.
+  bool take(std::u16string_view chunk, std::string& text);
+
+ private:
+  // What a chunk ended with that the next one may complete: the first half
+  // of a surrogate pair, or CR before LF.
+  std::u16string carry_;
+  bool line_start_ = true;  // the next chunk starts a line
+};
+
+// `units` as UTF-8; a surrogate without its other half becomes U+FFFD, as
+// the console's own conversion gives it.
+void append_utf8(std::u16string_view units, std::string& text);
 
 }  // namespace console::windows

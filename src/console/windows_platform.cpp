@@ -7,7 +7,8 @@
 // (ENABLE_VIRTUAL_TERMINAL_INPUT, which an earlier program may have left on),
 // so keys arrive as key events and not as escape sequences; it puts them all
 // back after the wait. It reads key events one at a time with
-// ReadConsoleInputW; each is mapped to PC codes by keys::map_console_key.
+// ReadConsoleInputW and hands the core the keys they give, in PC codes
+// (keys::map_console_key).
 // Events it does not read stay in the console's input, where the console's
 // own line editing takes them when a word is read. A typed line is read in
 // the console's line mode, with its echo and editing; Ctrl+C then ends the
@@ -22,9 +23,11 @@
 // the user had them.
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "console_keys.h"
 #include "platform.h"
 #include "windows_console.h"
 
@@ -61,14 +64,6 @@ std::wstring to_utf16(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
-}
-
-std::string to_utf8(const wchar_t* text, int size) {
-  if (size == 0) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, size, bytes.data(), n, nullptr, nullptr);
-  return bytes;
 }
 
 std::string last_error() {
@@ -130,28 +125,38 @@ class WindowsPlatform final : public Platform {
 
   line::Settings line_settings() const override { return {}; }
 
-  Ready wait(int timeout_ms) override {
+  Ready wait(int timeout_ms, std::string& error) override {
     // With no time limit the read itself waits: a console may hand over its
     // input only once it is read (Wine's takes the terminal's keys raw from
     // the first read on).
     if (!input_console_ || line_mode_ || timeout_ms < 0) return Ready::kInput;
     const DWORD r = WaitForSingleObject(in_, static_cast<DWORD>(timeout_ms));
     if (r == WAIT_OBJECT_0) return Ready::kInput;
-    return r == WAIT_TIMEOUT ? Ready::kTimeout : Ready::kGone;
+    if (r == WAIT_TIMEOUT) return Ready::kTimeout;
+    error = "WaitForSingleObject: " + last_error();
+    return Ready::kGone;
   }
 
-  bool read(Input& in) override {
-    if (!input_console_) return read_file(in);
-    if (line_mode_) return read_line(in);
+  bool read(Input& in, std::string& error) override {
+    if (!input_console_) return read_file(in, error);
+    if (line_mode_) return read_line(in, error);
     // One event at a time: what is not read stays for the console's line
     // editing, should a word be read next.
     INPUT_RECORD record{};
     DWORD n = 0;
-    if (ReadConsoleInputW(in_, &record, 1, &n) == 0 || n == 0) return false;
+    if (ReadConsoleInputW(in_, &record, 1, &n) == 0) {
+      error = "ReadConsoleInputW: " + last_error();
+      return false;
+    }
+    if (n == 0) return false;
     if (record.EventType != KEY_EVENT) return true;  // mouse, focus, menu, size: no key
-    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-    const WORD repeats = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
-    in.events.insert(in.events.end(), repeats, plain(key));
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    // A key release, a modifier alone, the first half of a surrogate pair:
+    // no key.
+    const auto key = keys::map_console_key(plain(event));
+    if (!key) return true;
+    const WORD repeats = event.wRepeatCount > 0 ? event.wRepeatCount : 1;
+    in.keys.insert(in.keys.end(), repeats, *key);
     return true;
   }
 
@@ -190,7 +195,7 @@ class WindowsPlatform final : public Platform {
   void raise(SignalKey /*key*/) override {}  // the console's line mode handles them
 
  private:
-  bool read_line(Input& in) {
+  bool read_line(Input& in, std::string& error) {
     wchar_t buffer[1024];
     DWORD n = 0;
     for (;;) {
@@ -199,24 +204,30 @@ class WindowsPlatform final : public Platform {
       const auto got =
           windows::judge_line_read(read, n, !read && GetLastError() == ERROR_OPERATION_ABORTED);
       if (got == windows::LineRead::kLine) break;
-      if (got == windows::LineRead::kFailed) return false;
+      if (got == windows::LineRead::kFailed) {
+        error = "ReadConsoleW: " + last_error();
+        return false;
+      }
       // Ctrl+C breaks the read before its handler ends the program on
       // another thread: give it the time to. A Ctrl+C that is ignored lets
       // the read go on.
       Sleep(100);
     }
     // Ctrl+Z at the start of a line is the end of input, as for any console program.
-    if (buffer[0] == 0x1a) return false;
-    std::string line = to_utf8(buffer, static_cast<int>(n));
-    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.erase(at, 1);
-    in.bytes += line;
-    return true;
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return chunks_.take(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), n),
+                        in.bytes);
   }
 
-  bool read_file(Input& in) {
+  bool read_file(Input& in, std::string& error) {
     char buffer[4096];
     DWORD n = 0;
-    if (ReadFile(in_, buffer, sizeof buffer, &n, nullptr) == 0 || n == 0) return false;
+    if (ReadFile(in_, buffer, sizeof buffer, &n, nullptr) == 0) {
+      // A pipe whose writer has gone ends the input.
+      if (GetLastError() != ERROR_BROKEN_PIPE) error = "ReadFile: " + last_error();
+      return false;
+    }
+    if (n == 0) return false;
     in.bytes.append(buffer, n);
     return true;
   }
@@ -241,6 +252,7 @@ class WindowsPlatform final : public Platform {
   bool line_mode_ = false;
   bool handler_installed_ = false;
   DWORD saved_ = 0;
+  windows::LineChunks chunks_;  // the typed line, as it is read
 };
 
 }  // namespace
@@ -255,6 +267,12 @@ std::string program_name() {
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
     name.resize(name.size() - 4);
   return name.empty() ? "zarvenhold" : name;
+}
+
+void write_fatal(std::string_view message) {
+  // No signal interrupts a write here.
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace console
