@@ -23,6 +23,7 @@
 // wait, 'line' for the word read, '' between the two. The page shows its
 // touch keys by it.
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +47,8 @@ EM_JS(void, page_take, (char* buffer, int size),
 EM_ASYNC_JS(int, page_wait, (int timeout_ms), { return await Module.terminal.wait(timeout_ms); });
 EM_JS(void, page_write, (const char* text, int size),
       { Module.terminal.write(HEAPU8.slice(text, text + size)); });
+EM_ASYNC_JS(void, page_wait_for_ever, (),
+            { await new Promise(function(resolve) { return resolve; }); });
 EM_JS(void, page_waits_for, (int what), { Module.terminal.waitsFor([ "", "key", "line" ][what]); });
 
 // What the page is told the program waits for.
@@ -90,10 +93,23 @@ class WebPlatform : public console::Platform {
   }
 
   void raise(console::SignalKey key) override {
-    // As the terminal's signal would, the program ends at once.
-    if (key == console::SignalKey::kInterrupt) std::_Exit(kInterruptStatus);
-    if (key == console::SignalKey::kQuit) std::_Exit(kQuitStatus);
+    // As the terminal's signal would, the program ends at once. Its end is
+    // made from a call the browser makes on a fresh stack, as a program's
+    // end must be made here (thrown on the stack of a resumed key wait, it
+    // would reach the page as an error), and forced, as the runtime keeps
+    // itself alive while a stack waits; this stack waits for ever.
+    if (key == console::SignalKey::kInterrupt) end_with(kInterruptStatus);
+    if (key == console::SignalKey::kQuit) end_with(kQuitStatus);
   }
+
+ private:
+  static void end_with(int status) {
+    ending_status = status;
+    emscripten_set_timeout([](void* /*unused*/) { emscripten_force_exit(ending_status); }, 0,
+                           nullptr);
+    page_wait_for_ever();
+  }
+  static inline int ending_status = 0;
 };
 
 }  // namespace

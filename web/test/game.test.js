@@ -130,6 +130,7 @@ test('Backspace and Ctrl+U edit the word; Ctrl+C in the word read ends the game 
     // it (script(1) may not pass on the game's last output as it ends).
     assert.equal(await screen(page), `${half}^C`);
     assert.match(await page.$eval('#ended', (e) => (e.hidden ? '' : e.textContent)), /status 130/);
+    assert.deepEqual(page.errors, []);
   } finally {
     linux.end();
     await page.close();
