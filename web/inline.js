@@ -8,18 +8,17 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const { minify } = require('terser');
 const path = require('path');
+const { scriptText: script } = require('./script_text');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
 if (!args.title || !args.program || !args.out) {
-  console.error('usage: node inline.js --title TITLE --program PROGRAM.js --out PAGE.html');
+  console.error('usage: node inline.js --title TITLE --program PROGRAM.js --out PAGE.html [--ended TEXT]');
   process.exit(2);
 }
 const here = __dirname;
 const xterm = path.join(here, 'node_modules', '@xterm', 'xterm');
 const read = (file) => fs.readFileSync(file, 'utf8');
-
-const { scriptText: script } = require('./script_text');
 
 // Inside <style> only "</style" ends it.
 const style = (text) => text.replace(/<\/(style)/gi, '<\\/$1');
