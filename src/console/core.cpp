@@ -1,6 +1,5 @@
 #include "core.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
