@@ -1,6 +1,6 @@
 // Makes one self-contained page: page.html with xterm.js, its style sheet,
-// the page's script, the program's JavaScript and its WebAssembly (beside
-// it, PROGRAM.wasm) written into it.
+// the page's scripts (unpack.js, page.js), the program's JavaScript and its
+// WebAssembly (beside it, PROGRAM.wasm) written into it.
 //   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html [--ended TEXT]
 // TEXT: what the page says when the program has ended ("The game has ended.").
 'use strict';
@@ -53,7 +53,7 @@ function compactStyle(text) {
     .replace(/\s*([{};])\s*/g, '$1').trim();
 }
 
-// The page's script and the program's JavaScript glue minified (terser,
+// The page's scripts and the program's JavaScript glue minified (terser,
 // pinned in package-lock.json, so the same bytes on every build): a fifth of
 // the page's weight gzipped. xterm.js comes minified already.
 async function minified(text) {
@@ -66,6 +66,7 @@ async function main() {
     ENDED: html(args.ended || 'The game has ended.'),
     XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
     XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs'))), 'xterm.mjs'),
+    UNPACK_JS: script(await minified(read(path.join(here, 'unpack.js'))), 'unpack.js'),
     PAGE_JS: script(await minified(read(path.join(here, 'page.js'))), 'page.js'),
     PROGRAM_JS: script(await minified(read(args.program)), args.program),
     PROGRAM_WASM: packedProgram(args.program.replace(/\.js$/, '.wasm')),

@@ -291,20 +291,12 @@ var Module = {
     const text = document.getElementById('ended').dataset.text;
     ended(status === 0 ? text : text.replace(/\.$/, ` (status ${status}).`));
   },
-  // The program's WebAssembly, gzipped as base64 at the end of the page
-  // (inline.js; there it costs the least once the page itself is gzipped),
-  // unpacked by the browser.
+  // The program's WebAssembly, compiled by unpack.js.
   instantiateWasm(imports, done) {
-    new Promise((resolve) => {
-      if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', resolve);
-      else resolve();
-    })
-      .then(() => {
-        const packed = Uint8Array.from(atob(document.getElementById('program-wasm').textContent), (c) => c.charCodeAt(0));
-        return new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
-      })
-      .then((bytes) => WebAssembly.instantiate(bytes, imports))
-      .then((result) => done(result.instance, result.module), (e) => Module.onAbort(String(e)));
+    let module;
+    programModule
+      .then((compiled) => WebAssembly.instantiate((module = compiled), imports))
+      .then((instance) => done(instance, module), (e) => Module.onAbort(String(e)));
     return {}; // instantiated later, by done()
   },
   // The program could not load or run on (an old browser, a fault).

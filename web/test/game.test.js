@@ -5,6 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('http');
 const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 
@@ -158,6 +160,47 @@ test('keys typed before the program has loaded are kept for it', async () => {
     assert.match(await screen(page), /Enter a Magic Word to break the spell: Aba\n\n\s+-Aba is a magic word!$/);
   } finally {
     await page.close();
+  }
+});
+
+// The program's WebAssembly as the page holds it: gzipped, as base64.
+test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, the page says the game stopped', async (t) => {
+  const page = fs.readFileSync(new URL(pageUrl('zarvenhold.html')), 'utf8');
+  const packed = /(<script id="program-wasm" type="application\/gzip">)([^<]*)(<\/script>)/;
+  const damaged = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-page-')), 'zarvenhold.html');
+  // The gzip header kept, the bytes after it changed.
+  fs.writeFileSync(damaged, page.replace(packed, (all, open, bytes, close) =>
+    open + bytes.slice(0, 16) + 'A'.repeat(bytes.length - 16) + close));
+  const cases = [
+    { name: 'an older browser', url: pageUrl('zarvenhold.html'), before: () => delete Uint8Array.fromBase64 },
+    { name: 'damaged', url: `file://${damaged}` },
+  ];
+  try {
+    for (const { name, url, before } of cases) {
+      await t.test(name, async () => {
+        const tab = await browser.newPage();
+        const errors = [];
+        tab.on('pageerror', (e) => errors.push(e.message));
+        tab.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+        try {
+          if (before) await tab.evaluateOnNewDocument(before);
+          await tab.goto(url);
+          if (before) {
+            assert.equal(await tab.evaluate(() => Uint8Array.fromBase64), undefined);
+            await settled(tab);
+            assert.match(await screen(tab), /Pease enter a number between 1-4: $/);
+          } else {
+            await tab.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
+            assert.match(await tab.$eval('#ended', (e) => e.textContent), /^The game stopped: \S/);
+          }
+          assert.deepEqual(errors, []);
+        } finally {
+          await tab.close();
+        }
+      });
+    }
+  } finally {
+    fs.rmSync(path.dirname(damaged), { recursive: true, force: true });
   }
 });
 
