@@ -53,11 +53,28 @@ function compactStyle(text) {
     .replace(/\s*([{};])\s*/g, '$1').trim();
 }
 
-// The page's scripts and the program's JavaScript glue minified (terser,
-// pinned in package-lock.json, so the same bytes on every build): a fifth of
-// the page's weight gzipped. xterm.js comes minified already.
+// Scripts minified by terser (pinned in package-lock.json, so the same bytes
+// on every build), in ASCII only: a single character past it and the browser
+// holds the whole script as two-byte text, which it reads and compiles more
+// slowly. The page's scripts and the program's JavaScript glue: a fifth of
+// the page's weight gzipped.
 async function minified(text) {
-  return (await minify(text, { compress: true, mangle: true })).code;
+  return (await minify(text, { compress: true, mangle: true, format: { ascii_only: true } })).code;
+}
+
+// xterm.js comes minified, but keeps the long names of its private members
+// (those it starts with "_"): renamed short, with the rest compressed, the
+// script is a fifth smaller, and the browser reads and compiles it that much
+// sooner. Its licences stay. The one such name it reads from outside itself
+// stays as it is.
+async function minifiedTerminal(module) {
+  const options = {
+    module: true,
+    compress: true,
+    mangle: { properties: { regex: /^_/, reserved: ['_VSCODE_NLS_LANGUAGE'] } },
+    format: { ascii_only: true, comments: /@license|Copyright/ },
+  };
+  return (await minify(module, options)).code;
 }
 
 async function main() {
@@ -65,7 +82,7 @@ async function main() {
     TITLE: html(args.title),
     ENDED: html(args.ended || 'The game has ended.'),
     XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
-    XTERM_JS: script(terminalScript(read(path.join(xterm, 'lib', 'xterm.mjs'))), 'xterm.mjs'),
+    XTERM_JS: script(terminalScript(await minifiedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs')))), 'xterm.mjs'),
     UNPACK_JS: script(await minified(read(path.join(here, 'unpack.js'))), 'unpack.js'),
     PAGE_JS: script(await minified(read(path.join(here, 'page.js'))), 'page.js'),
     PROGRAM_JS: script(await minified(read(args.program)), args.program),
