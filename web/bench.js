@@ -21,11 +21,12 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-// The goals, and what the page measured before it was made lighter (on the
-// development machine, 2 cores, Chromium 156 headless, the page built with
-// memory growth on).
+// The goals, and what the page measured before it was made lighter (4d17613
+// built with memory growth on; the development machine, 2 cores, Chromium 156
+// headless, its host quiet). The machine's load moves these figures: give
+// that page as the older one to measure it in turn.
 const goals = { gzip: 160 * 1024, load: 200, slowLoad: 800 };
-const before = { gzip: '222.0 KB', load: '385.20 ms', slowLoad: '1421.20 ms', key: '3.50 ms' };
+const before = { gzip: '222.0 KB', load: '240 ms', slowLoad: '805 ms', key: '1.8 ms' };
 
 // In the page before its scripts: when the page's terminal is made, notes
 // the time each write the terminal has parsed leaves `wanted` in its buffer.
