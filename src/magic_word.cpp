@@ -59,12 +59,14 @@ std::bitset<kCriteria> failed_criteria(std::string_view word) {
   // terminating zero, so it fails only the length and same-ends criteria.
   const char32_t n_word = chars.empty() ? 0 : chars.front();
   const char32_t m_word = chars.empty() ? 0 : chars.back();
+  // set() and test() check their index on every library, where operator[]
+  // would let a slip past the last criterion go unseen.
   std::bitset<kCriteria> failed;
-  failed[kOddLength] = chars.size() % 2 == 0;
-  failed[kNotLowerFirst] = is_lower(n_word);
-  failed[kNotUpperLast] = is_upper(m_word);
-  failed[kNoD] = word.find_first_of("dD") != std::string_view::npos;
-  failed[kSameEnds] = to_lower(n_word) - to_upper(m_word) != 32;
+  failed.set(kOddLength, chars.size() % 2 == 0);
+  failed.set(kNotLowerFirst, is_lower(n_word));
+  failed.set(kNotUpperLast, is_upper(m_word));
+  failed.set(kNoD, word.find_first_of("dD") != std::string_view::npos);
+  failed.set(kSameEnds, to_lower(n_word) - to_upper(m_word) != 32);
   return failed;
 }
 
@@ -76,7 +78,7 @@ std::string verdict(std::string_view word) {
     return text;
   }
   for (int c = 0; c < kCriteria; ++c) {
-    if (failed[c]) text += kMessages[c];
+    if (failed.test(static_cast<std::size_t>(c))) text += kMessages[c];
   }
   return text;
 }

@@ -20,6 +20,7 @@ TEST_F(Game, RefusedKeysRedrawTheMenuWithoutItsLeadingLine) {
   press("\x03", kMenuAgain);  // Ctrl+C is a key here, code 3
   press("\r", kMenuAgain);
   press("\x1b", kMenuAgain);  // a lone Esc, decided after its short wait
+  press("0", kMenuAgain);
   press("5", kMenuAgain);
   quit();
 }
