@@ -182,6 +182,11 @@ const Case kCases[] = {
     {"X10 mouse report", "\x1b[M !!", {}},
     {"mouse report, then a digit", "\x1b[<0;12;3M1", {49}},
     {"unknown tilde key", "\x1b[99~", {}},
+    // The keys named by a number have two parameters at most and no
+    // sub-parameters; those given by a code have their own shape.
+    {"key named by a number with a third parameter", "\x1b[1;5;3A\x1b[3;5;1~", {}},
+    {"key named by a number with sub-parameters", "\x1b[1;5:1A\x1b[3:2~", {}},
+    {"modify-other-keys with sub-parameters", "\x1b[27;5:1;9~", {}},
     {"sequence with an intermediate", "\x1b[1 q", {}},
     {"unknown SS3 key", "\x1bOz", {}},
     {"sequence broken by a control byte", "\x1b[1;\x03", {3}},

@@ -463,6 +463,40 @@ TEST(StopAndContinue, AtTheVerdictDrawsTheTypedWordToo) {
   game.quit();
 }
 
+// A stop that lands while the game sets its modes, after it has published the
+// modes to put back and before it has set its own: the game built to stop
+// itself there, at its first key wait. Once continued it takes the user's
+// modes afresh, not its own: the word read echoes and ends at Enter, and the
+// modes on exit are the user's.
+TEST(StopAndContinue, StopWhileTheModesAreSetLeavesTheUsersModes) {
+  PtySession pty(STOP_HOOK_EXE, stoppable());
+  const int status = pty.wait(5000, true);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  GameSession::expect_modes_of(pty);
+  kill(pty.pid(), SIGCONT);
+  // The menu, then drawn again for the continue.
+  const std::string menus = kFirstMenu + kClear + kFirstMenu;
+  ASSERT_EQ(pty.read(menus.size()), menus);
+  pty.type("2");
+  ASSERT_EQ(pty.read(kClear.size() + kPrompt.size()), kClear + kPrompt);
+  pty.type("Aba\r");
+  const std::string verdict = echo("Aba") + kMagicAba;
+  const std::string got = pty.read(verdict.size(), 1000);
+  EXPECT_EQ(got, verdict) << "the word read does not echo, or Enter does not end the word";
+  if (got != verdict) {
+    pty.type("\n");  // Ctrl+J ends it all the same: on to the end, and the modes left there
+    pty.read_for(300);
+  }
+  pty.type("x");
+  EXPECT_EQ(pty.read(kMenuAfterScreen.size()), kMenuAfterScreen);
+  pty.type("4");
+  EXPECT_EQ(pty.read_to_end(), kClear);
+  const int end = pty.wait();
+  ASSERT_TRUE(WIFEXITED(end)) << end;
+  EXPECT_EQ(WEXITSTATUS(end), 0);
+  GameSession::expect_modes_of(pty);
+}
+
 // Waits `how_long` without sleeping: a sleep is rounded up to tens of
 // microseconds, and the moments tried here are closer together.
 void spin_for(std::chrono::microseconds how_long) {

@@ -16,6 +16,37 @@ int advance(int column, std::string_view text, bool utf8) {
   return column;
 }
 
+// What the line editor makes of the bytes typed so far: how many it took, the
+// echo, the signal keys found, and what ended the run (a line, the end of
+// input, or kNone: the bytes ran out).
+struct Edited {
+  std::size_t used = 0;
+  std::string echo;
+  std::vector<SignalKey> signals;
+  line::Event event = line::Event::kNone;
+};
+
+// What has arrived is taken whole before a signal key in it takes effect:
+// the terminal, too, takes all it received, and echoes it, whatever becomes
+// of the program. Output stopped by the stop key cannot hold the game's own
+// screen: the end of the read restarts it.
+Edited edit(line::Editor& editor, std::string_view typed) {
+  Edited edited;
+  for (;;) {
+    const line::Editor::Result r = editor.feed(typed.substr(edited.used), edited.echo);
+    edited.used += r.used;
+    if (r.event != line::Event::kSignal) {
+      edited.event = r.event;
+      break;
+    }
+    edited.signals.push_back(r.signal);
+  }
+  if (edited.event == line::Event::kLine || edited.event == line::Event::kEndOfInput) {
+    editor.restart_output(edited.echo);
+  }
+  return edited;
+}
+
 }  // namespace
 
 // A console mode for the length of a scope: the previous modes come back
@@ -193,17 +224,7 @@ Core::Got Core::read_more(int timeout_ms) {
       return Got::kGone;
     }
     if (ready == Ready::kContinued) {
-      // Back from a stop: the user may have changed the modes meanwhile, and
-      // the shell has written over the screen. The mode is set afresh first
-      // (in the background that stops the program again, before it draws
-      // anything), then the screen drawn again, once for continues that
-      // came while the mode was being set.
-      ++continues_;
-      do {
-        if (!renew_mode()) return Got::kGone;
-      } while (platform_.wait(0, error) == Ready::kContinued);
-      screen_.redraw(platform_.clear_text());
-      if (!flush()) return Got::kGone;
+      if (!continued()) return Got::kGone;
       continue;
     }
     Input in;
@@ -212,6 +233,24 @@ Core::Got Core::read_more(int timeout_ms) {
     keys_.insert(keys_.end(), in.keys.begin(), in.keys.end());
     return Got::kInput;
   }
+}
+
+// Back from a stop: the user may have changed the modes meanwhile, and the
+// shell has written over the screen. The mode is set afresh first (in the
+// background that stops the program again, before it draws anything), once
+// more for each continue that came meanwhile; a line being edited takes the
+// line settings afresh; then the screen is drawn again.
+bool Core::continued() {
+  std::string error;
+  do {
+    if (!renew_mode()) return false;
+  } while (platform_.wait(0, error) == Ready::kContinued);
+  if (editing_) {
+    editing_->settings = platform_.line_settings();
+    editing_->editor.set_settings(editing_->settings);
+  }
+  screen_.redraw(platform_.clear_text());
+  return flush();
 }
 
 void Core::clrscr() {
@@ -308,6 +347,8 @@ bool Core::read_as_is(std::string& line) {
   return true;
 }
 
+// A line typed where the program edits and echoes it (a terminal): in the
+// line mode for its length, or across the word when it holds one.
 bool Core::edit_line(std::string& line) {
   ModeScope mode(*this, Mode::kLine, word_held_);
   // The prompt goes out once the typing is the program's to echo, so that a
@@ -315,44 +356,43 @@ bool Core::edit_line(std::string& line) {
   if (!flush()) return false;
   if (read_unread(line)) return true;
   if (!mode.entered()) return read_plain(line);
-  line::Settings settings = platform_.line_settings();
-  line::Editor editor(settings, screen_.column(settings.iutf8));
-  int continues = continues_;
+  const line::Settings settings = platform_.line_settings();
+  editing_.emplace(Editing{settings, line::Editor(settings, screen_.column(settings.iutf8))});
+  const bool got = edit_until_line(line);
+  editing_.reset();
+  return got;
+}
+
+// The editor's driver: edits what was typed, and waits for more, until a
+// line is there to hand over.
+bool Core::edit_until_line(std::string& line) {
   for (;;) {
-    // What has arrived is taken whole before a signal key in it takes
-    // effect: the terminal, too, takes all it received, and echoes it,
-    // whatever becomes of the program.
-    std::string echo;
-    std::vector<SignalKey> signals;
-    line::Editor::Result result{};
-    for (;;) {
-      result = editor.feed(typed_.pending(), echo);
-      typed_.drop(result.used);
-      if (result.event != line::Event::kSignal) break;
-      signals.push_back(result.signal);
-    }
-    // Output stopped by the stop key cannot hold the game's own screen: the
-    // end of the read restarts it.
-    if (result.event == line::Event::kLine || result.event == line::Event::kEndOfInput) {
-      editor.restart_output(echo);
-    }
-    if (!show_echo(echo)) return false;  // no one sees the typing
-    for (const SignalKey key : signals) platform_.raise(key);
-    if (result.event == line::Event::kLine) {
-      unread_ = editor.take_line();
-      dsusp_ = settings.isig && settings.dsusp > 0 ? settings.dsusp : -1;
-      if (read_unread(line)) return true;
-      continue;
-    }
-    if (result.event == line::Event::kEndOfInput) return false;
-    if (read_more(-1) != Got::kInput) return false;
-    if (continues != continues_) {
-      // The user may have changed the line settings while stopped.
-      continues = continues_;
-      settings = platform_.line_settings();
-      editor.set_settings(settings);
+    switch (edit_typed()) {
+      case Edit::kLine:
+        if (read_unread(line)) return true;
+        break;  // nothing before a delayed-suspend key: the read goes on
+      case Edit::kNeedMore:
+        if (read_more(-1) != Got::kInput) return false;
+        break;
+      case Edit::kEnd: return false;
     }
   }
+}
+
+// Edits what was typed so far, and carries out what that asks for: the echo
+// shown, the signal keys given their effect, a finished line kept for
+// read_unread().
+Core::Edit Core::edit_typed() {
+  const Edited edited = edit(editing_->editor, typed_.pending());
+  typed_.drop(edited.used);
+  if (!show_echo(edited.echo)) return Edit::kEnd;  // no one sees the typing
+  for (const SignalKey key : edited.signals) platform_.raise(key);
+  if (edited.event == line::Event::kEndOfInput) return Edit::kEnd;
+  if (edited.event == line::Event::kNone) return Edit::kNeedMore;
+  unread_ = editing_->editor.take_line();
+  const line::Settings& s = editing_->settings;
+  dsusp_ = s.isig && s.dsusp > 0 ? s.dsusp : -1;
+  return Edit::kLine;
 }
 
 bool Core::show_echo(const std::string& echo) {

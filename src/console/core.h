@@ -88,7 +88,15 @@ class Core {
 
  private:
   enum class Got { kInput, kTimeout, kGone };
+  // What the typing so far gave the word read: a line to hand over, nothing
+  // yet, or the end of the read (end of input, or an echo no one sees).
+  enum class Edit { kLine, kNeedMore, kEnd };
   class ModeScope;
+  // A line being edited: the settings it follows, taken afresh after a stop.
+  struct Editing {
+    line::Settings settings;
+    line::Editor editor;
+  };
 
   void enter_mode(Mode mode);
   bool leave_mode();
@@ -97,7 +105,10 @@ class Core {
   bool next_key(keys::Key& key);
   bool decide_pending(keys::Key& key);
   Got read_more(int timeout_ms);
+  bool continued();
   bool edit_line(std::string& line);
+  bool edit_until_line(std::string& line);
+  Edit edit_typed();
   bool read_plain(std::string& line);
   bool read_input(Input& in);          // one read; a failure is kept as the reason
   bool read_as_is(std::string& line);  // what one read brings, unedited
@@ -116,7 +127,7 @@ class Core {
   bool output_failed_ = false;
   std::optional<Mode> mode_;  // the mode entered, while one is
   bool word_held_ = false;
-  int continues_ = 0;  // continues after a stop, counted
+  std::optional<Editing> editing_;  // while a line is edited
 };
 
 }  // namespace console

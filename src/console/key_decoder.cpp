@@ -301,14 +301,8 @@ Press csi_back_tab(const Csi& c) {
   return c.first_is_one() ? named_key(c.used, kBackTab, c.mods()) : nothing(c.used);
 }
 
-// CSI n ~ and rxvt's CSI n $, ^, @ (Shift, Ctrl, Ctrl+Shift); and xterm's
-// modify-other-keys, CSI 27;m;code ~.
+// CSI n ~ and rxvt's CSI n $, ^, @ (Shift, Ctrl, Ctrl+Shift).
 Press csi_tilde(const Csi& c) {
-  if (c.p.subs) return nothing(c.used);
-  if (c.p.count == 3) {
-    if (c.final != '~' || c.p.at[0] != 27) return nothing(c.used);
-    return other_key(c.used, c.p.at[2], modifiers(c.p.at[1]));
-  }
   const TildeKey k = tilde_key(c.p.at[0]);
   if (k.key < 0) return nothing(c.used);
   unsigned suffix = 0;  // rxvt's suffixes
@@ -316,12 +310,6 @@ Press csi_tilde(const Csi& c) {
   if (c.final == '^') suffix = kCtrl;
   if (c.final == '@') suffix = kCtrl | kShift;
   return named_key(c.used, k.key, c.mods() | suffix | k.mods);
-}
-
-// CSI code ; m u: a character key with modifiers; a release is no key.
-Press csi_u(const Csi& c) {
-  if (c.p.count == 0 || c.p.event == 3) return nothing(c.used);
-  return other_key(c.used, c.p.at[0], c.p.count > 1 ? modifiers(c.p.at[1]) : 0);
 }
 
 // rxvt's CSI a b c d: Shift with Up Down Right Left.
@@ -345,50 +333,70 @@ Press csi_begin(const Csi& c) {
   return c.p.count == 0 ? named_key(c.used, kBegin) : nothing(c.used);
 }
 
-// The keys named by a number (xterm's, rxvt's, st's) have neither the
-// sub-parameters nor the third parameter of the keys given by their code
-// (CSI u, modify-other-keys): such a sequence is no key.
-template <Press (*handler)(const Csi&)>
-Press numbered(const Csi& c) {
-  return c.p.subs || c.p.count == 3 ? nothing(c.used) : handler(c);
-}
-
 struct CsiRow {
   unsigned char final;
   Press (*handler)(const Csi&);
 };
 
-// Every CSI sequence without intermediates that is a key, by final byte. A
-// terminal's new sequence is a new row.
+// The CSI keys named by a number (xterm's, rxvt's, st's, the Linux
+// console's), by final byte. One rule holds for every row: its handler sees
+// only the shape these keys have, two numeric parameters at most and no
+// sub-parameters (csi_by_number decides any other shape first, as no key).
+// The keys given by their character's code have their own shape, and come
+// before the table (csi_by_code). A terminal's new sequence is a new row.
+// clang-format off
 constexpr CsiRow kCsiRows[] = {
-    {'A', numbered<csi_cursor>},
-    {'B', numbered<csi_cursor>},
-    {'C', numbered<csi_cursor>},
-    {'D', numbered<csi_cursor>},
-    {'E', numbered<csi_cursor>},
-    {'F', numbered<csi_cursor>},
-    {'H', numbered<csi_cursor>},
-    {'Q', numbered<csi_cursor>},
-    {'R', numbered<csi_cursor>},
-    {'S', numbered<csi_cursor>},
-    {'P', numbered<csi_st_or_cursor>},
-    {'Z', numbered<csi_back_tab>},
-    {'~', csi_tilde},  // CSI 27;m;code ~ too
-    {'$', numbered<csi_tilde>},
-    {'^', numbered<csi_tilde>},
-    {'@', numbered<csi_tilde>},
-    {'u', csi_u},
-    {'a', numbered<csi_rxvt_arrow>},
-    {'b', numbered<csi_rxvt_arrow>},
-    {'c', numbered<csi_rxvt_arrow>},
-    {'d', numbered<csi_rxvt_arrow>},
-    {'h', numbered<csi_st>},
-    {'l', numbered<csi_st>},
-    {'J', numbered<csi_st>},
-    {'K', numbered<csi_st>},
-    {'L', numbered<csi_st>},
-    {'G', numbered<csi_begin>},
+    {'A', csi_cursor},
+    {'B', csi_cursor},
+    {'C', csi_cursor},
+    {'D', csi_cursor},
+    {'E', csi_cursor},
+    {'F', csi_cursor},
+    {'H', csi_cursor},
+    {'Q', csi_cursor},
+    {'R', csi_cursor},
+    {'S', csi_cursor},
+    {'P', csi_st_or_cursor},
+    {'Z', csi_back_tab},
+    {'~', csi_tilde},
+    {'$', csi_tilde},
+    {'^', csi_tilde},
+    {'@', csi_tilde},
+    {'a', csi_rxvt_arrow},
+    {'b', csi_rxvt_arrow},
+    {'c', csi_rxvt_arrow},
+    {'d', csi_rxvt_arrow},
+    {'h', csi_st},
+    {'l', csi_st},
+    {'J', csi_st},
+    {'K', csi_st},
+    {'L', csi_st},
+    {'G', csi_begin},
 };
+// clang-format on
+
+// A key named by a number: its row, for the shape such keys have.
+Press csi_by_number(const Csi& c) {
+  if (c.p.subs || c.p.count == 3) return nothing(c.used);
+  for (const CsiRow& row : kCsiRows) {
+    if (row.final == c.final) return row.handler(c);
+  }
+  return nothing(c.used);
+}
+
+// A character key given by its code (a code point) with modifiers: CSI
+// code;m u, whose sub-parameters may say it is a release, no key; and
+// xterm's modify-other-keys, CSI 27;m;code ~.
+bool given_by_code(const Csi& c) { return c.final == 'u' || (c.final == '~' && c.p.count == 3); }
+
+Press csi_by_code(const Csi& c) {
+  if (c.final == 'u') {
+    if (c.p.count == 0 || c.p.event == 3) return nothing(c.used);
+    return other_key(c.used, c.p.at[0], c.p.count > 1 ? modifiers(c.p.at[1]) : 0);
+  }
+  if (c.p.subs || c.p.at[0] != 27) return nothing(c.used);
+  return other_key(c.used, c.p.at[2], modifiers(c.p.at[1]));
+}
 
 // ESC [ [ A … E: the Linux console's F1 to F5.
 Press csi_linux_function_key(std::string_view b, bool more) {
@@ -476,10 +484,7 @@ Press decode_csi(std::string_view b, bool more) {
 
   Csi csi{{}, at(i), used};
   if (!parse_params(params, csi.p)) return nothing(used);
-  for (const CsiRow& row : kCsiRows) {
-    if (row.final == csi.final) return row.handler(csi);
-  }
-  return nothing(used);
+  return given_by_code(csi) ? csi_by_code(csi) : csi_by_number(csi);
 }
 
 // ESC O ...: `b` starts with ESC O.

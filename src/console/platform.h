@@ -97,7 +97,8 @@ class Platform {
 // Each platform's file defines these: the console of this process, opened;
 // the program's name, for a message written as it ends; and the writing of
 // that message to standard error, whole, even when a signal interrupts it
-// (as one may while the program goes down).
+// (as one may while the program goes down). Where no signal interrupts a
+// write (Windows, a web page) the last is stdio_fatal.cpp's.
 std::unique_ptr<Platform> open_platform();
 std::string program_name();
 void write_fatal(std::string_view message);

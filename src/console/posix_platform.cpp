@@ -12,10 +12,11 @@
 //
 // The modes have one owner, the main flow: enter() reads the terminal's
 // modes, keeps them, publishes them for the signal handlers to put back, and
-// sets the program's own from them; leave() puts them back. What the
-// handlers do, and what they share with the main flow, is in
-// posix_signals.h. When the handlers wake the wait after a continue, the
-// wait says so, and the core sets the modes again and draws the screen.
+// sets the program's own from them; leave() puts them back. Each does it
+// inside posix::change_modes(), with every signal held: what the handlers
+// do, and the rule they and the main flow keep, are in posix_signals.h.
+// When the handlers wake the wait after a continue, the wait says so, and
+// the core sets the modes again and draws the screen.
 //
 // Echo: when standard output goes elsewhere, the echo of typed text goes to
 // the terminal of standard input: through that descriptor when it can be
@@ -47,10 +48,8 @@
 namespace console {
 namespace {
 
-using posix::publish_saved;
 using posix::set_modes;
 using posix::wait_for;
-using posix::withdraw_saved;
 using posix::write_all;
 
 // The terminal of standard input, for writing the echo: standard input
@@ -84,10 +83,36 @@ int special(const struct termios& t, int index) {
 
 bool flag(tcflag_t flags, tcflag_t bit) { return (flags & bit) != 0; }
 
+// The program's own modes, for a key wait and a typed line alike: every key
+// as it is typed, with no echo, no line editing and no signal or
+// flow-control keys; output processing as the user had it.
+struct termios every_key_as_typed(const struct termios& saved) {
+  struct termios wanted = saved;
+  wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+  wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN | ISIG);
+  wanted.c_cc[VMIN] = 1;
+  wanted.c_cc[VTIME] = 0;
+  return wanted;
+}
+
 // TERM names a terminal that knows no escape sequences.
 bool cannot_clear(const char* term) {
   return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
 }
+
+#ifdef ZARVENHOLD_STOP_BEFORE_SETTING_MODES
+// A build for the tests only: its first key wait stops the program between
+// the publishing of the saved modes and the setting of its own, as a stop
+// that lands at that instant would.
+void stop_before_setting(Mode mode) {
+  static bool stopped = false;
+  if (mode != Mode::kKeys || stopped) return;
+  stopped = true;
+  std::raise(SIGTSTP);
+}
+#else
+void stop_before_setting(Mode /*mode*/) {}
+#endif
 
 class PosixPlatform final : public Platform {
  public:
@@ -100,39 +125,30 @@ class PosixPlatform final : public Platform {
   bool output_is_console() const override { return output_tty_; }
   bool edits_lines() const override { return false; }
 
-  bool enter(Mode /*mode*/) override {  // both modes take every key as it is typed
+  bool enter(Mode mode) override {  // both modes take every key as it is typed
     if (!input_tty_) return false;
     posix::install_signal_handlers();
-    for (;;) {
+    return posix::change_modes([this, mode](posix::ModesChange& change) {
       struct termios saved {};
       if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-      struct termios wanted = saved;
-      wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
-      wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN | ISIG);
-      wanted.c_cc[VMIN] = 1;
-      wanted.c_cc[VTIME] = 0;
       saved_ = saved;
-      publish_saved(saved);
-      if (tcsetattr(STDIN_FILENO, TCSANOW, &wanted) == 0) return true;
-      // Stopped before the modes were set (in the background): once
-      // continued, the modes read may be out of date. Read them again.
-      const bool stopped = errno == EINTR;
-      if (!stopped) set_modes(saved);  // in case part of them was set
-      withdraw_saved();
-      if (!stopped) return false;
-    }
+      change.publish(saved);
+      stop_before_setting(mode);
+      if (set_modes(every_key_as_typed(saved)) == 0) return true;
+      set_modes(saved);  // in case part of them was set
+      change.withdraw();
+      return false;
+    });
   }
 
   bool leave() override {
-    // After a stop a handler has put the saved modes back already, and the
-    // user may have changed them since: they are left as they are.
-    int r = 0;
-    do {
-      if (posix::saved_put_back()) break;
-      r = tcsetattr(STDIN_FILENO, TCSANOW, &posix::saved_modes());
-    } while (r == -1 && errno == EINTR);
-    withdraw_saved();
-    return r == 0;
+    return posix::change_modes([](posix::ModesChange& change) {
+      // After a stop a handler has put the saved modes back already, and the
+      // user may have changed them since: they are left as they are.
+      const bool back = change.put_back() || set_modes(change.published()) == 0;
+      change.withdraw();
+      return back;
+    });
   }
 
   line::Settings line_settings() const override {

@@ -1,18 +1,23 @@
 // The signal side of the POSIX terminal backend (see posix_signals.h).
 //
-// The saved modes are published by a flag: it is cleared before they are
-// written and set after, with signal fences between, so a handler never sees
-// them half written. A handler puts them back, then has its signal's default
-// effect: the program still ends by that signal, or stops. The main flow,
-// woken by the continue, takes the terminal's modes afresh (the user may have
-// changed them with stty while the program was stopped), sets its own from
-// them, and draws the screen again; in the background that setting stops the
-// program (SIGTTOU, at its default effect) before it draws anything, as for
-// any program that changes the modes. Ignored signals stay ignored, but for
-// SIGCONT, which is always heard; outside the changed modes each signal has
-// its default effect, as before.
+// The saved modes are published by a flag, only inside change_modes(), with
+// every signal held: a handler sees them whole or not at all. A handler puts
+// them back, then has its signal's default effect: the program still ends by
+// that signal, or stops. The main flow, woken by the continue, takes the
+// terminal's modes afresh (the user may have changed them with stty while
+// the program was stopped), sets its own from them, and draws the screen
+// again. Ignored signals stay ignored, but for SIGCONT, which is always
+// heard; outside the changed modes each signal has its default effect, as
+// before.
 // The handlers call only async-signal-safe functions (tcsetattr, tcgetpgrp,
 // getpgrp, sigaction, sigprocmask, sigpending, raise, write).
+//
+// Held signals and the background: with SIGTTOU held the terminal lets a
+// program in the background set its modes. So change_modes() holds the
+// signals only in the foreground; in the background it first sets the modes
+// as they are, the signals let in, and the terminal stops the program there
+// (SIGTTOU, at its default effect, as for any program that changes the
+// modes) until it is continued.
 //
 // Descriptors: select() can wait only on descriptors below FD_SETSIZE. When
 // the program inherits so many that the self-pipe would lie above, it waits
@@ -32,9 +37,8 @@ namespace console::posix {
 namespace {
 
 // Shared by the main flow and the handlers: one saved termios and flags.
-// The main flow alone writes g_saved, and only while g_have_saved is 0; the
-// fences keep the compiler from moving the termios's words past the flag's
-// stores.
+// The main flow writes them only with every signal held (ModesChange); the
+// fences keep the compiler from moving its stores past the letting in.
 struct termios g_saved {};                    // the modes to put back
 volatile std::sig_atomic_t g_have_saved = 0;  // g_saved is published
 volatile std::sig_atomic_t g_put_back = 0;    // a handler has put g_saved back
@@ -46,15 +50,20 @@ bool g_installed = false;                // by the main flow
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
-// Handler: puts the saved modes back, if there are any and the terminal's
-// foreground is this program's process group (or the terminal is none that
-// puts programs in the background: not the controlling one).
+// The terminal's foreground is this program's process group, or the
+// terminal is none that puts programs in the background (not the
+// controlling one). Async-signal-safe.
+bool in_front() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground == getpgrp() || (foreground == -1 && errno == ENOTTY);
+}
+
+// Handler: puts the saved modes back, if there are any and the program is in
+// front.
 void put_back() {
   if (g_have_saved == 0) return;
   fence();
-  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  if (foreground != getpgrp() && !(foreground == -1 && errno == ENOTTY)) return;
-  if (set_modes(g_saved) == 0) g_put_back = 1;
+  if (in_front() && set_modes(g_saved) == 0) g_put_back = 1;
 }
 
 bool continue_pending() {
@@ -173,24 +182,49 @@ int out_of_the_way(int fd) {
 
 }  // namespace
 
-void publish_saved(const struct termios& modes) {
-  g_have_saved = 0;
+ModesChange::ModesChange() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before_);
+}
+
+ModesChange::~ModesChange() {
   fence();
+  sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+void ModesChange::publish(const struct termios& modes) {
   g_saved = modes;
   g_put_back = 0;
   fence();
   g_have_saved = 1;
 }
 
-void withdraw_saved() {
-  fence();
-  g_have_saved = 0;
-  fence();
+void ModesChange::withdraw() { g_have_saved = 0; }
+
+const struct termios& ModesChange::published() const { return g_saved; }
+
+bool ModesChange::put_back() const { return g_put_back != 0; }
+
+bool change_modes(const std::function<bool(ModesChange&)>& change) {
+  bool let_through = false;  // the terminal takes modes from the background (SIGTTOU ignored)
+  for (;;) {
+    {
+      ModesChange held;
+      if (let_through || in_front()) return change(held);
+    }
+    // In the background: the modes set as they are stop the program until
+    // it is continued (the call then fails with EINTR: the stop handler does
+    // not restart it), and it looks again.
+    struct termios now {};
+    if (tcgetattr(STDIN_FILENO, &now) != 0) return false;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &now) == 0) {
+      let_through = true;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
 }
-
-const struct termios& saved_modes() { return g_saved; }
-
-bool saved_put_back() { return g_put_back != 0; }
 
 int set_modes(const struct termios& modes) {
   int r;
@@ -233,8 +267,8 @@ void install_signal_handlers() {
   for (const int sig : kStopSignals) sigaddset(&stops, sig);
   sigaddset(&stops, SIGCONT);
   // Not restarted: a setting of the modes that a stop interrupted (SIGTTOU,
-  // in the background) fails with EINTR, and enter() reads the modes afresh,
-  // as they are once the program is continued in front.
+  // in the background) fails with EINTR, and change_modes() looks again
+  // whether the program is in front.
   for (const int sig : kStopSignals) handle_if_default(sig, on_stop_signal, stops, 0);
   // A continue is always heard, whatever the program inherited: a parent
   // that ignores SIGCONT passes that on across exec, and the program, never

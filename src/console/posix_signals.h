@@ -3,10 +3,15 @@
 //
 // Contract. The handlers do two things only: put back the terminal modes the
 // main flow published, and wake the main flow's wait when the program is
-// continued. They call only async-signal-safe functions. The main flow alone
-// sets the modes: it publishes the modes to put back before it changes them
-// and withdraws them once it has put them back itself; a handler never sees
-// them half written.
+// continued. They call only async-signal-safe functions.
+//
+// The rule between them and the main flow: the main flow changes the modes
+// only inside change_modes(), which holds every signal while the modes are
+// read, published and set (or put back and withdrawn), and lets them in once
+// that is done. So a handler never runs in the midst of a change: it finds
+// either modes published and the program's own set, and puts the published
+// ones back, or none published and the user's on the terminal. A stop that
+// comes during a change waits for its end.
 //
 // Signals: while modes are published, every signal whose default effect ends
 // or stops the program first puts them back (only while the program's process
@@ -20,6 +25,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <functional>
 
 namespace console::posix {
 
@@ -27,14 +33,38 @@ namespace console::posix {
 void install_signal_handlers();
 bool signal_handlers_installed();
 
-// Main flow: makes `modes` the ones a handler puts back.
-void publish_saved(const struct termios& modes);
-// Main flow: from now on no handler puts modes back.
-void withdraw_saved();
-// The modes published last.
-const struct termios& saved_modes();
-// A handler has put the published modes back (the program was stopped).
-bool saved_put_back();
+// A change of the terminal's modes under way, with every signal held: what
+// only the main flow does, and only inside change_modes().
+class ModesChange {
+ public:
+  ModesChange(const ModesChange&) = delete;
+  ModesChange& operator=(const ModesChange&) = delete;
+
+  // Makes `modes` the ones a handler puts back.
+  void publish(const struct termios& modes);
+  // From now on no handler puts modes back.
+  void withdraw();
+  // The modes published last.
+  const struct termios& published() const;
+  // A handler has put them back since they were published (the program was
+  // stopped): the user may have changed them since.
+  bool put_back() const;
+
+ private:
+  friend bool change_modes(const std::function<bool(ModesChange&)>& change);
+  ModesChange();
+  ~ModesChange();  // lets the signals in: a handler finds the change whole
+
+  sigset_t before_;
+};
+
+// Main flow: the one way to change the terminal's modes. Runs `change` with
+// every signal held, in the terminal's foreground: in the background the
+// program is stopped first, as the terminal stops any program that sets its
+// modes there (SIGTTOU), and goes on once continued. `change`'s result;
+// false when the terminal refuses the modes from here (an orphaned process
+// group in the background).
+bool change_modes(const std::function<bool(ModesChange&)>& change);
 
 // Sets the modes of standard input's terminal at once, again when a signal
 // interrupts it; tcsetattr's result. Async-signal-safe.

@@ -26,7 +26,6 @@
 #include <emscripten/eventloop.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -119,11 +118,5 @@ namespace console {
 std::unique_ptr<Platform> open_platform() { return std::make_unique<WebPlatform>(); }
 
 std::string program_name() { return "zarvenhold"; }
-
-void write_fatal(std::string_view message) {
-  // No signal interrupts a write here.
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fflush(stderr);
-}
 
 }  // namespace console

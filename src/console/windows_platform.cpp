@@ -23,7 +23,6 @@
 // the user had them.
 #include <windows.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -267,12 +266,6 @@ std::string program_name() {
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
     name.resize(name.size() - 4);
   return name.empty() ? "zarvenhold" : name;
-}
-
-void write_fatal(std::string_view message) {
-  // No signal interrupts a write here.
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace console
