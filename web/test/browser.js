@@ -105,6 +105,18 @@ function takeSent(page) {
   return page.evaluate(() => window.sent.splice(0).join(''));
 }
 
+// What axe-core (pinned in package-lock.json) finds against WCAG 2.2 A and
+// AA and its best practices in the page as it is now: one line for each
+// rule broken, with the elements that break it.
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+async function accessibilityViolations(page) {
+  await page.evaluate(axeSource);
+  const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
+  const { violations } = await page.evaluate((values) => window.axe.run(document, { runOnly: { type: 'tag', values } }), tags);
+  return violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+}
+
+module.exports.accessibilityViolations = accessibilityViolations;
 module.exports.until = until;
 module.exports.settled = settled;
 module.exports.ended = ended;

@@ -7,7 +7,7 @@ const http = require('http');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
+const { accessibilityViolations, launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 
 let browser;
@@ -231,10 +231,11 @@ test('the same page served over HTTP plays, asking for nothing but itself', asyn
   }
 });
 
-test('the heading is there for a screen reader, and the keys that leave the terminal are on screen', async () => {
+test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async () => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     await settled(page);
+    assert.deepEqual(await accessibilityViolations(page), []);
     const tree = await page.accessibility.snapshot();
     const headings = [];
     (function walk(node) {

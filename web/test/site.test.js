@@ -12,7 +12,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { buildDir, launch, open, pageUrl, screen, settled, until } = require('./browser');
+const { accessibilityViolations, buildDir, launch, open, pageUrl, screen, settled, until } = require('./browser');
 const { serve } = require('./server');
 
 // The site is site/ in the build, or ZARVENHOLD_SITE (the release's, unzipped).
@@ -63,7 +63,7 @@ async function reload(page, url, offline) {
   return page.evaluate(() => window.zarvenhold !== undefined);
 }
 
-test('served over HTTP the site is installable and, once visited, plays offline, its worker deleting no cache but its own', async () => {
+test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async () => {
   const browser = await launch();
   // A page of the same origin with nothing in it.
   const server = await serve({ pages: { '/blank': '<!doctype html><title>blank</title>' } });
@@ -95,6 +95,7 @@ test('served over HTTP the site is installable and, once visited, plays offline,
     assert.deepEqual(installabilityErrors, []);
     const { errors } = await cdp.send('Page.getAppManifest');
     assert.deepEqual(errors, []);
+    assert.deepEqual(await accessibilityViolations(page), []);
 
     // No server, no network: a reload plays from the cache.
     await server.stop();
