@@ -12,7 +12,10 @@ const term = new Terminal({
   cursorBlink: false,
 });
 term.open(host);
-term.focus();
+// Standing alone, the page gives the terminal the keys at once. In another
+// site's frame (a game portal) it leaves them where the site has them until
+// the player clicks or taps the game.
+if (window.top === window.self) term.focus();
 // xterm.js sends Shift+Tab (ESC [ Z) but lets the browser move the focus
 // out of the terminal too, where the keys that follow would be lost: the
 // terminal keeps it, as it keeps Tab.
@@ -38,6 +41,24 @@ term.onData((data) => {
 // Keys typed elsewhere on the page go through the terminal, as if typed
 // there (the terminal keeps the focus where it is).
 const send = (data) => term.input(data, false);
+
+// Text that comes to the terminal as an input event with no key event before
+// it (an emoji panel, dictation, a character map, handwriting): xterm.js
+// sends it only with its screen-reader mode off, and this page has it on;
+// the page sends it. A key's text, and what an input method composes,
+// xterm.js sends itself.
+let keyHeld = false;
+term.textarea.addEventListener('keydown', () => {
+  keyHeld = true;
+});
+for (const type of ['keyup', 'blur']) {
+  term.textarea.addEventListener(type, () => {
+    keyHeld = false;
+  });
+}
+term.textarea.addEventListener('input', (event) => {
+  if (event.inputType === 'insertText' && event.data && !event.isComposing && !keyHeld) send(event.data);
+});
 
 // ---- The screen's size ----
 

@@ -104,3 +104,30 @@ test('Ctrl+Z, Ctrl+S and Ctrl+Q in the word read leave the word as it is, its ec
     });
   }
 });
+
+// Text that comes as an input event with no key event before it: an emoji
+// panel, dictation, a character map, handwriting (the DevTools protocol's
+// insertText, as the browser gets text from an input method), among keys.
+test('text with no key event reaches the game once, in order with the keys typed', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  try {
+    await settled(page);
+    const cdp = await page.createCDPSession();
+    const insert = (text) => cdp.send('Input.insertText', { text });
+    await insert('2'); // at a key wait
+    await settled(page);
+    assert.match(await screen(page), /break the spell: $/);
+    await page.keyboard.type('A');
+    await insert('b🙂');
+    await page.keyboard.press('Backspace'); // the emoji, one character
+    await page.keyboard.type('a');
+    await settled(page);
+    assert.match(await screen(page), /break the spell: Aba$/);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    assert.match(await screen(page), /-Aba is a magic word!$/);
+    assert.equal(await takeSent(page), '2Ab🙂\x7fa\r');
+  } finally {
+    await page.close();
+  }
+});
