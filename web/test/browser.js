@@ -60,6 +60,14 @@ async function until(check, ms = 20000) {
   return true;
 }
 
+// Until the page's terminal is open (the page makes it in steps, after the
+// page has loaded).
+async function opened(page) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold !== undefined)))) {
+    throw new Error('the page did not open its terminal');
+  }
+}
+
 // Until the program has taken every key and waits for another, and the
 // terminal has drawn all it was given.
 async function settled(page) {
@@ -89,10 +97,12 @@ async function open(browser, name, device) {
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.requests = [];
   page.on('request', (request) => {
-    // A data: address is bytes the page holds (the program's WebAssembly).
-    if (!request.url().startsWith('data:')) page.requests.push(request.url());
+    // A data: or blob: address is bytes the page holds (the program's
+    // WebAssembly, xterm.js).
+    if (!/^(data|blob):/.test(request.url())) page.requests.push(request.url());
   });
   await page.goto(name.includes('://') ? name : pageUrl(name));
+  await opened(page);
   await page.evaluate(() => {
     window.sent = [];
     window.zarvenhold.term.onData((data) => window.sent.push(data));
@@ -117,6 +127,7 @@ async function accessibilityViolations(page) {
 }
 
 module.exports.accessibilityViolations = accessibilityViolations;
+module.exports.opened = opened;
 module.exports.until = until;
 module.exports.settled = settled;
 module.exports.ended = ended;

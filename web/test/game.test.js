@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
-const { accessibilityViolations, launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
+const { accessibilityViolations, launch, open, opened, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 const { serve } = require('./server');
 
@@ -153,6 +153,7 @@ test('keys typed before the program has loaded are kept for it', async () => {
   });
   try {
     await page.goto(pageUrl('zarvenhold.html'));
+    await opened(page);
     await page.keyboard.press('2');
     await page.keyboard.type('Aba');
     await page.keyboard.press('Enter');
@@ -206,30 +207,42 @@ test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, t
   }
 });
 
-test('the same page served over HTTP plays, asking for nothing but itself', async () => {
+// Served as any page; and by a site whose content security policy allows
+// the page's own scripts and WebAssembly but no script from a blob address,
+// where xterm.js runs as a script of the page.
+test('the same page served over HTTP plays, asking for nothing but itself, with a content security policy too', async (t) => {
   const file = fs.readFileSync(new URL(pageUrl('zarvenhold.html')));
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    response.end(file);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/zarvenhold.html`;
-  const page = await open(browser, url);
-  try {
-    await settled(page);
-    await page.keyboard.press('2');
-    await page.keyboard.type('Aba');
-    await page.keyboard.press('Enter');
-    await settled(page);
-    assert.match(await screen(page), /-Aba is a magic word!$/);
-    await page.keyboard.press('Enter');
-    await settled(page);
-    await page.keyboard.press('4');
-    assert.equal(await ended(page), 0);
-    assert.deepEqual(page.requests, [url]);
-  } finally {
-    await page.close();
-    server.close();
+  const cases = [
+    ['no policy', {}],
+    ['scripts of the page only', { 'Content-Security-Policy': "script-src 'unsafe-inline' 'wasm-unsafe-eval'" }],
+  ];
+  for (const [name, headers] of cases) {
+    await t.test(name, async () => {
+      const server = http.createServer((request, response) => {
+        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...headers });
+        response.end(file);
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      const url = `http://127.0.0.1:${server.address().port}/zarvenhold.html`;
+      const page = await open(browser, url);
+      try {
+        await settled(page);
+        await page.keyboard.press('2');
+        await page.keyboard.type('Aba');
+        await page.keyboard.press('Enter');
+        await settled(page);
+        assert.match(await screen(page), /-Aba is a magic word!$/);
+        await page.keyboard.press('Enter');
+        await settled(page);
+        await page.keyboard.press('4');
+        assert.equal(await ended(page), 0);
+        assert.deepEqual(page.requests, [url]);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+        server.close();
+      }
+    });
   }
 });
 

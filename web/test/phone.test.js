@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { KnownDevices } = require('puppeteer-core');
-const { launch, open, pageUrl, screen, settled, ended, takeSent } = require('./browser');
+const { launch, open, opened, pageUrl, screen, settled, ended, takeSent } = require('./browser');
 
 const phones = ['iPhone 13', 'Pixel 5'];
 
@@ -292,6 +292,7 @@ test('a game that cannot run says so; no touch keys then, and a click or tap giv
         await page.goto(pageUrl('zarvenhold.html'));
         await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
         assert.match(await page.$eval('#ended', (e) => e.textContent), /^The game stopped: .*no WebAssembly here/);
+        await opened(page); // the terminal too, and the page's layout as it stays
         assert.deepEqual(await keyLabels(page), []);
         await page.evaluate(() => document.activeElement.blur());
         if (device) await page.tap('#terminal');

@@ -60,7 +60,7 @@ async function reload(page, url, offline) {
   } catch {
     return false;
   }
-  return page.evaluate(() => window.zarvenhold !== undefined);
+  return page.evaluate(() => document.getElementById('terminal') !== null);
 }
 
 test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async () => {
