@@ -28,8 +28,9 @@ function keep(data) {
   if (wakeUp) wakeUp(1);
 }
 // Keys typed elsewhere on the page go through the terminal, as if typed
-// there (the terminal keeps the focus where it is).
-const send = (data) => term.input(data, false);
+// there (the terminal keeps the focus where it is); before it is made,
+// straight to the program.
+const send = (data) => (term ? term.input(data, false) : keep(data));
 
 // xterm.js sends Shift+Tab (ESC [ Z) but lets the browser move the focus
 // out of the terminal too, where the keys that follow would be lost: the
@@ -40,9 +41,9 @@ host.addEventListener('keydown', (event) => {
 
 // Text that comes to the terminal as an input event with no key event before
 // it (an emoji panel, dictation, a character map, handwriting): xterm.js
-// sends it only with its screen-reader mode off, and this page has it on;
-// the page sends it. A key's text, and what an input method composes,
-// xterm.js sends itself.
+// sends it only with its screen-reader mode off, and this page has it on
+// (from the task after the terminal opens); the page sends it then. A key's
+// text, and what an input method composes, xterm.js sends itself.
 function takeTextWithoutKeys(textarea) {
   let keyHeld = false;
   textarea.addEventListener('keydown', () => {
@@ -54,7 +55,8 @@ function takeTextWithoutKeys(textarea) {
     });
   }
   textarea.addEventListener('input', (event) => {
-    if (event.inputType === 'insertText' && event.data && !event.isComposing && !keyHeld) send(event.data);
+    if (event.inputType !== 'insertText' || !event.data || event.isComposing || keyHeld) return;
+    if (term.options.screenReaderMode) send(event.data);
   });
 }
 
