@@ -23,7 +23,7 @@ function unpacked(id) {
   const writer = inflate.writable.getWriter();
   writer.write(packed).catch(() => {}); // a fault shows where the bytes are read
   writer.close().catch(() => {});
-  return new Response(inflate.readable, { headers: { 'Content-Type': 'text/javascript' } });
+  return new Response(inflate.readable);
 }
 
 // The terminal's script, run; it defines Terminal. A script the browser
@@ -32,7 +32,9 @@ function unpacked(id) {
 // every tap and key meanwhile. Where a blob address is refused (a site's
 // content security policy), it runs as a script written in the page.
 const terminalLoaded = (async () => {
-  const source = await unpacked('terminal-js').blob();
+  // Read here, then made a blob: a response's own blob() of a stream goes by
+  // way of the browser's process, and takes two to four times as long.
+  const source = new Blob([await unpacked('terminal-js').arrayBuffer()], { type: 'text/javascript' });
   await new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = URL.createObjectURL(source);
