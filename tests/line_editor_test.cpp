@@ -239,6 +239,19 @@ const Case kCases[] = {
      0,
      "a\x11\x13\n",
      {{"a\x11\x13\n"}, "", "a^Q^S\n"}},
+    {"ignore_flow: the stop key stops nothing, start and stop are dropped",
+     [](Settings& s) { s.ignore_flow = true; },
+     0,
+     "A\x13"
+     "b\x11"
+     "a\n",
+     {{"Aba\n"}, "", "Aba\n"}},
+    {"ignore_flow without ixon: start and stop are still dropped",
+     [](Settings& s) { s.ignore_flow = true, s.ixon = false; },
+     0,
+     "A\x13"
+     "ba\x11\n",
+     {{"Aba\n"}, "", "Aba\n"}},
 
     // Erase.
     {"erase", defaults, 0, "abc\x7f\n", {{"ab\n"}, "", "abc" + rub(1) + "\n"}},
@@ -653,7 +666,7 @@ bool arrival_matters(const Settings& s, const std::string& typed) {
   for (const char ch : typed) {
     const auto c = static_cast<unsigned char>(s.istrip ? ch & 0x7f : ch);
     if (s.isig && !s.noflsh && (c == s.intr || c == s.quit || c == s.susp)) return true;
-    if (s.ixon && c == s.stop) return true;
+    if (s.ixon && !s.ignore_flow && c == s.stop) return true;
   }
   return false;
 }

@@ -3,12 +3,17 @@
 //   page load (navigation start) to the complete first menu in the
 //   terminal's buffer, on this machine's CPU and with the CPU slowed 4x
 //   (Chromium's throttling, the usual stand-in for a mid-range phone);
+//   the total blocking time of a load with the CPU slowed 4x: the sum, over
+//   the page's tasks longer than 50 ms, of each one's time beyond 50 ms,
+//   from the navigation until a second passes with no such task after the
+//   first menu (so that work put after the menu counts too): how long taps
+//   and keys wait behind the page's work as it starts;
 //   a key press (its keydown event) to the complete next screen in the
 //   terminal's buffer; medians.
 //   node bench.js [runs] [older.html]
 // 25 page loads each way by default, 4 keys in each; with an older build of
 // the page, its figures too, measured in turn with this one's (the machine's
-// load then weighs on both alike).
+// load then weighs on both alike), and this one's over the older one's.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -28,17 +33,22 @@ const median = (xs) => {
 const goals = { gzip: 160 * 1024, load: 200, slowLoad: 800 };
 const before = { gzip: '222.0 KB', load: '240 ms', slowLoad: '805 ms', key: '1.8 ms' };
 
-// In the page before its scripts: when the page's terminal is made, notes
-// the time each write the terminal has parsed leaves `wanted` in its buffer.
+// In the page before its scripts: when the page's terminal is open, notes
+// the time a write the terminal has parsed first leaves `wanted` in its
+// buffer; and the page's long tasks (50 ms or more) as the browser reports
+// them.
 function instrument() {
-  window.bench = { wanted: 'Pease enter a number between 1-4:', at: null, keyAt: null };
+  window.bench = { wanted: 'Pease enter a number between 1-4:', at: null, keyAt: null, longTasks: [] };
+  new PerformanceObserver((list) => {
+    for (const task of list.getEntries()) window.bench.longTasks.push({ start: task.startTime, duration: task.duration });
+  }).observe({ type: 'longtask', buffered: true });
   let z;
   Object.defineProperty(window, 'zarvenhold', {
     get: () => z,
     set(value) {
       z = value;
       const term = value.term;
-      term.onWriteParsed(() => {
+      const check = () => {
         if (window.bench.at !== null) return;
         const buffer = term.buffer.active;
         for (let y = 0; y < buffer.length; ++y) {
@@ -47,7 +57,9 @@ function instrument() {
             return;
           }
         }
-      });
+      };
+      term.onWriteParsed(check);
+      check();
     },
   });
   document.addEventListener('keydown', (event) => {
@@ -55,9 +67,25 @@ function instrument() {
   }, true);
 }
 
-// One page load, with the CPU slowed `rate` times; its keys' times go to
-// `keys` when given.
-async function load(browser, url, rate, keys) {
+// The total blocking time of the load in `page`, once a second has passed
+// with no long task after the first menu (at most 20 s).
+async function blockingTime(page) {
+  const end = Date.now() + 20000;
+  for (;;) {
+    const { quiet, tasks } = await page.evaluate(() => {
+      const tasks = window.bench.longTasks;
+      const last = tasks.length ? tasks[tasks.length - 1].start + tasks[tasks.length - 1].duration : 0;
+      return { quiet: performance.now() - Math.max(last, window.bench.at), tasks };
+    });
+    if (quiet >= 1000 || Date.now() > end) return tasks.reduce((sum, task) => sum + Math.max(0, task.duration - 50), 0);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// One page load, with the CPU slowed `rate` times: the time to its first
+// menu, and its total blocking time when `blocking` is given (it is pushed
+// there); its keys' times go to `keys` when given.
+async function load(browser, url, rate, keys, blocking) {
   const page = await browser.newPage();
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
@@ -65,6 +93,7 @@ async function load(browser, url, rate, keys) {
   await page.goto(url);
   await settled(page);
   const at = await page.evaluate(() => window.bench.at);
+  if (blocking) blocking.push(await blockingTime(page));
   if (keys) {
     // Totals and back to the menu, twice; the menu comes after a clear, so
     // the wanted text is in the buffer only once the new screen is.
@@ -93,6 +122,7 @@ function report(name, file, times, withGoals) {
               `${goal(median(times.loads), goals.load, ms)}${was('load')}`);
   console.log(`  the same, CPU slowed 4x: median ${ms(median(times.slowLoads))} ${spread(times.slowLoads)}` +
               `${goal(median(times.slowLoads), goals.slowLoad, ms)}${was('slowLoad')}`);
+  console.log(`  total blocking time of a load, CPU slowed 4x: median ${ms(median(times.blocking))} ${spread(times.blocking)}`);
   console.log(`  key press to complete next screen: median ${ms(median(times.keys))} ${spread(times.keys)}${was('key')}`);
 }
 
@@ -102,17 +132,24 @@ function report(name, file, times, withGoals) {
     const file = path.resolve(process.argv[3]);
     pages.push({ name: `older page (${file})`, file, url: 'file://' + file });
   }
-  for (const page of pages) page.times = { loads: [], slowLoads: [], keys: [] };
+  for (const page of pages) page.times = { loads: [], slowLoads: [], blocking: [], keys: [] };
   const browser = await launch();
   try {
     for (let run = 0; run < runs; ++run) {
       for (const { url, times } of pages) {
         times.loads.push(await load(browser, url, 1, times.keys));
-        times.slowLoads.push(await load(browser, url, 4, null));
+        times.slowLoads.push(await load(browser, url, 4, null, times.blocking));
       }
     }
   } finally {
     await browser.done();
   }
   pages.forEach(({ name, file, times }, i) => report(name, file, times, i === 0));
+  if (pages.length === 2) {
+    // This page's medians over the older page's, measured in turn.
+    const [now, older] = pages.map((page) => page.times);
+    const ratio = (figure) => (median(now[figure]) / median(older[figure])).toFixed(2);
+    console.log(`zarvenhold.html over the older page: load ${ratio('loads')}, slowed ${ratio('slowLoads')}, ` +
+                `total blocking time ${ratio('blocking')} (goal at most 0.5), key ${ratio('keys')}`);
+  }
 })();

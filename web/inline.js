@@ -1,11 +1,11 @@
-// Makes one self-contained page: page.html with xterm.js, its style sheet,
-// the page's scripts (unpack.js, page.js), the program's JavaScript and its
-// WebAssembly (beside it, PROGRAM.wasm) written into it.
+// Makes one self-contained page: page.html with xterm.js (packed), its style
+// sheet, the page's scripts (unpack.js, page.js), the program's JavaScript
+// and its WebAssembly (beside it, PROGRAM.wasm, packed) written into it.
 //   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html [--ended TEXT]
 // TEXT: what the page says when the program has ended ("The game has ended.").
 'use strict';
-const childProcess = require('child_process');
 const fs = require('fs');
+const { gzipAsync } = require('@gfx/zopfli');
 const { minify } = require('terser');
 const path = require('path');
 const { scriptText: script } = require('./script_text');
@@ -34,14 +34,21 @@ function terminalScript(module) {
   return `(function () {\n'use strict';\n${module.replace(exported, 'window.Terminal = $1;')}\n})();`;
 }
 
-// The WebAssembly gzipped, then as base64, which the page unpacks with the
-// browser's DecompressionStream: base64 alone defeats the server's gzip,
-// and the WebAssembly would weigh 40% more in the gzipped page. GNU gzip,
-// for the same bytes on every machine (zlib builds that use the processor's
-// instructions compress differently).
-function packedProgram(file) {
-  return childProcess.execFileSync('gzip', ['-9n'], { input: fs.readFileSync(file), maxBuffer: 1 << 28 })
-    .toString('base64');
+// Bytes gzipped, then as base64, which the page unpacks with the browser's
+// DecompressionStream (unpack.js): base64 alone defeats the server's gzip,
+// and the WebAssembly would weigh 40% more in the gzipped page; gzipped
+// first, the page weighs as it would with the bytes as they are. Zopfli
+// (pinned in package-lock.json), whose gzip is 4% smaller than GNU gzip's
+// -9, and the same bytes on every machine.
+async function packed(bytes) {
+  return Buffer.from(await gzipAsync(bytes, { numiterations: 15 })).toString('base64');
+}
+
+// The licence comments a script keeps, for the page's reader to see where
+// the script itself is packed: in an HTML comment, which no "--" may end.
+function licences(text) {
+  return (text.match(/\/\*[\s\S]*?\*\//g) || []).filter((c) => /@license|Copyright/.test(c)).join('\n')
+    .replace(/--/g, '- -');
 }
 
 // xterm.js's style sheet without the comments after its licence, and
@@ -78,15 +85,17 @@ async function minifiedTerminal(module) {
 }
 
 async function main() {
+  const terminal = terminalScript(await minifiedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs'))));
   const parts = {
     TITLE: html(args.title),
     ENDED: html(args.ended || 'The game has ended.'),
     XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
-    XTERM_JS: script(terminalScript(await minifiedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs')))), 'xterm.mjs'),
+    XTERM_JS: await packed(Buffer.from(terminal)),
+    XTERM_LICENCES: licences(terminal),
     UNPACK_JS: script(await minified(read(path.join(here, 'unpack.js'))), 'unpack.js'),
     PAGE_JS: script(await minified(read(path.join(here, 'page.js'))), 'page.js'),
     PROGRAM_JS: script(await minified(read(args.program)), args.program),
-    PROGRAM_WASM: packedProgram(args.program.replace(/\.js$/, '.wasm')),
+    PROGRAM_WASM: await packed(fs.readFileSync(args.program.replace(/\.js$/, '.wasm'))),
   };
   // A function as replacement, so that "$" in the parts stays as it is.
   const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>

@@ -1,24 +1,16 @@
 // The page's side of the program's console: a terminal (xterm.js) whose keys
 // wait in a queue for the program, and whose screen shows what the program
 // writes. The program's side is src/console/web_platform.cpp.
+//
+// The page starts in steps, each a task of its own, so that the browser
+// answers a tap or a key between them (a single long task would hold them
+// all until it ends): xterm.js and the program, compiled in the background
+// (unpack.js); the program run, the terminal made, opened, read out to screen
+// readers, and given the program's output. See makeTerminal() at the end.
 'use strict';
 
 const host = document.getElementById('terminal');
-const term = new Terminal({
-  cols: 80,
-  rows: 24,
-  convertEol: true, // the program writes "\n" for a new line, as to a terminal that adds the "\r"
-  screenReaderMode: true, // the screen is read out as it changes
-  cursorBlink: false,
-});
-term.open(host);
-term.focus();
-// xterm.js sends Shift+Tab (ESC [ Z) but lets the browser move the focus
-// out of the terminal too, where the keys that follow would be lost: the
-// terminal keeps it, as it keeps Tab.
-host.addEventListener('keydown', (event) => {
-  if (event.key === 'Tab') event.preventDefault();
-});
+let term = null; // the terminal, once made
 
 // Bytes typed and not yet read, kept from the moment the terminal is open,
 // while the program still loads too.
@@ -27,30 +19,59 @@ let typed = new Uint8Array(0);
 let wakeUp = null; // ends the program's wait, when it waits
 let waitIsTimed = false;
 
-term.onData((data) => {
+function keep(data) {
   const bytes = encoder.encode(data);
   const all = new Uint8Array(typed.length + bytes.length);
   all.set(typed);
   all.set(bytes, typed.length);
   typed = all;
   if (wakeUp) wakeUp(1);
-});
+}
 // Keys typed elsewhere on the page go through the terminal, as if typed
-// there (the terminal keeps the focus where it is).
-const send = (data) => term.input(data, false);
+// there (the terminal keeps the focus where it is); before it is made,
+// straight to the program.
+const send = (data) => (term ? term.input(data, false) : keep(data));
+
+// xterm.js sends Shift+Tab (ESC [ Z) but lets the browser move the focus
+// out of the terminal too, where the keys that follow would be lost: the
+// terminal keeps it, as it keeps Tab.
+host.addEventListener('keydown', (event) => {
+  if (event.key === 'Tab') event.preventDefault();
+});
+
+// Text that comes to the terminal as an input event with no key event before
+// it (an emoji panel, dictation, a character map, handwriting): xterm.js
+// sends it only with its screen-reader mode off, and this page has it on
+// (from the task after the terminal opens); the page sends it then. A key's
+// text, and what an input method composes, xterm.js sends itself.
+function takeTextWithoutKeys(textarea) {
+  let keyHeld = false;
+  textarea.addEventListener('keydown', () => {
+    keyHeld = true;
+  });
+  for (const type of ['keyup', 'blur']) {
+    textarea.addEventListener(type, () => {
+      keyHeld = false;
+    });
+  }
+  textarea.addEventListener('input', (event) => {
+    if (event.inputType !== 'insertText' || !event.data || event.isComposing || keyHeld) return;
+    if (term.options.screenReaderMode) send(event.data);
+  });
+}
 
 // ---- The screen's size ----
 
 // The terminal keeps its 80 columns and 24 rows; its font is made smaller
 // where they would not fit the width (and, on a touch screen, the height):
 // text that reflows to the window, with no sideways scrolling and no zoom.
-const fullFontSize = term.options.fontSize;
+let fullFontSize = 0; // xterm.js's own, once the terminal is made
 const play = document.getElementById('play');
 const keys = document.getElementById('keys');
 
 function fit() {
-  const screenBox = host.querySelector('.xterm-screen').getBoundingClientRect();
-  if (!screenBox.width) return;
+  const screenBox = host.querySelector('.xterm-screen')?.getBoundingClientRect();
+  if (!screenBox?.width) return;
   const body = getComputedStyle(document.body);
   let width = document.documentElement.clientWidth - parseFloat(body.paddingLeft) - parseFloat(body.paddingRight);
   let height = Infinity;
@@ -74,7 +95,6 @@ function fit() {
     term.options.fontSize -= 0.25;
   }
 }
-fit();
 window.addEventListener('resize', fit);
 document.fonts?.ready.then(fit);
 
@@ -82,7 +102,7 @@ document.fonts?.ready.then(fit);
 // row with the cursor is kept in it.
 function showCursorRow() {
   const view = window.visualViewport;
-  if (!view || view.height >= document.documentElement.clientHeight) return;
+  if (!term || !view || view.height >= document.documentElement.clientHeight) return;
   const row = host.querySelector('.xterm-rows')?.children[term.buffer.active.cursorY];
   if (!row) return;
   const box = row.getBoundingClientRect();
@@ -92,7 +112,6 @@ function showCursorRow() {
   else if (box.top < top) window.scrollBy(0, box.top - top - box.height);
 }
 window.visualViewport?.addEventListener('resize', showCursorRow);
-term.onCursorMove(showCursorRow);
 
 // ---- Touch keys and a phone's keyboard ----
 
@@ -170,11 +189,11 @@ function cursorCell() {
 // field in view (with the phone's keyboard up, too), keeps the cursor's row
 // in view.
 function placeTyping() {
+  if (!term) return;
   const cell = cursorCell();
   typing.style.left = `${cell.left}px`;
   typing.style.top = `${cell.top}px`;
 }
-term.onCursorMove(placeTyping);
 window.addEventListener('resize', placeTyping);
 
 // What is composed shows over the terminal, at its cursor, in its font.
@@ -232,7 +251,7 @@ document.addEventListener('pointerdown', (event) => {
 function giveKeysBack() {
   if (!running) document.getElementById('again').focus();
   else if (lastPointer === 'touch' || lastPointer === 'pen') typing.focus();
-  else term.focus();
+  else term?.focus();
 }
 document.getElementById('keyboard').addEventListener('click', () => {
   typing.focus();
@@ -254,6 +273,14 @@ document.addEventListener('focusin', checkFocus);
 document.addEventListener('focusout', () => setTimeout(checkFocus));
 
 // ---- The program ----
+
+// What the program writes, shown by the terminal; kept until it is open.
+let unshown = [];
+function show(data) {
+  if (unshown) unshown.push(data);
+  else term.write(data);
+}
+let exitStatus = null; // the status the program ended with
 
 var Module = {
   terminal: {
@@ -277,17 +304,17 @@ var Module = {
         waitIsTimed = timer !== null;
       });
     },
-    write: (bytes) => term.write(bytes),
+    write: show,
     waitsFor,
   },
   // What the program writes to its standard error shows in the terminal, as
   // in a terminal (the key-code viewer's instruction).
   printErr(text) {
     console.error(text);
-    term.write(text + '\n');
+    show(text + '\n');
   },
   onExit(status) {
-    window.zarvenhold.exitStatus = status;
+    exitStatus = status;
     const text = document.getElementById('ended').dataset.text;
     ended(status === 0 ? text : text.replace(/\.$/, ` (status ${status}).`));
   },
@@ -312,17 +339,60 @@ function ended(text) {
   document.getElementById('ended-text').textContent = text;
   document.getElementById('ended').hidden = false;
   noKeys.hidden = true;
-  term.options.disableStdin = true;
+  if (term) term.options.disableStdin = true;
   typing.disabled = true;
   document.getElementById('again').focus();
 }
 document.getElementById('again').addEventListener('click', () => location.reload());
 
-// For the page's tests and anyone curious: the terminal; the status the
-// program ended with (null while it runs); whether the program has taken
-// every key typed and waits for the next with no time limit.
-window.zarvenhold = {
-  term,
-  exitStatus: null,
-  waitsForKey: () => wakeUp !== null && !waitIsTimed && typed.length === 0,
-};
+// ---- The start ----
+
+// The next task: the browser answers what waits (a tap, a key, a frame to
+// draw) before it. scheduler.yield() goes on before other tasks of the page
+// that came meanwhile; where a browser has none, a timer.
+const nextTask = () => (window.scheduler?.yield ? scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0)));
+
+// The terminal, made, opened and given the program's output in tasks of
+// their own, once its script has run (unpack.js); the program meanwhile runs
+// as soon as it is compiled (instantiateWasm), its output kept until then.
+async function makeTerminal() {
+  await terminalLoaded;
+  await nextTask();
+  term = new Terminal({
+    cols: 80,
+    rows: 24,
+    convertEol: true, // the program writes "\n" for a new line, as to a terminal that adds the "\r"
+    screenReaderMode: false, // on once the terminal is open, in a task of its own
+    cursorBlink: false,
+  });
+  fullFontSize = term.options.fontSize;
+  term.onData(keep);
+  await nextTask();
+  term.open(host);
+  takeTextWithoutKeys(term.textarea);
+  term.onCursorMove(showCursorRow);
+  term.onCursorMove(placeTyping);
+  fit();
+  await nextTask();
+  term.options.screenReaderMode = true; // the screen is read out as it changes
+  await nextTask();
+  for (const data of unshown) term.write(data);
+  unshown = null;
+  // Standing alone, the page gives the terminal the keys at once. In
+  // another site's frame (a game portal) it leaves them where the site has
+  // them until the player clicks or taps the game.
+  if (!running) term.options.disableStdin = true;
+  else if (window.top === window.self) term.focus();
+  // For the page's tests and anyone curious, once the terminal is open: the
+  // terminal; the status the program ended with (null while it runs);
+  // whether the program has taken every key typed and waits for the next
+  // with no time limit.
+  window.zarvenhold = {
+    term,
+    get exitStatus() {
+      return exitStatus;
+    },
+    waitsForKey: () => wakeUp !== null && !waitIsTimed && typed.length === 0,
+  };
+}
+makeTerminal().catch((e) => Module.onAbort(String(e)));

@@ -1,9 +1,10 @@
 // Makes the game's web site, a folder that any static host serves and a
 // browser installs as an app that plays offline: the page as index.html,
 // with the app's manifest and its service worker registered; the icons;
-// the worker, its cache named after the release.
+// the worker, its cache named after the release and the files it keeps.
 //   node site.js --page zarvenhold.html --version VERSION --out FOLDER
 'use strict';
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
@@ -54,16 +55,20 @@ if (location.protocol === 'https:' || location.protocol === 'http:') {
 const page = fs.readFileSync(args.page, 'utf8');
 if (page.split('</head>').length !== 2) throw new Error(`${args.page}: no single </head>`);
 
-// What the worker keeps: the folder's address (the start URL) and every file
-// but the worker itself.
-const files = ['./', 'index.html', 'manifest.webmanifest', ...icons.map((icon) => icon.src)];
-const worker = fs.readFileSync(path.join(here, 'sw.js'), 'utf8')
-  .replace('@VERSION@', () => args.version)
-  .replace('@FILES@', () => JSON.stringify(files));
-
 fs.rmSync(args.out, { recursive: true, force: true });
 fs.mkdirSync(args.out, { recursive: true });
 fs.writeFileSync(path.join(args.out, 'index.html'), page.replace('</head>', () => head + '</head>'));
 fs.writeFileSync(path.join(args.out, 'manifest.webmanifest'), JSON.stringify(manifest, null, 2) + '\n');
-fs.writeFileSync(path.join(args.out, 'sw.js'), worker);
 for (const icon of icons) fs.copyFileSync(path.join(here, 'icons', icon.src), path.join(args.out, icon.src));
+
+// What the worker keeps: the folder's address (the start URL) and every file
+// but the worker itself. Its cache is named after the version and a digest
+// of those files, so that any change to them is a new worker, which a
+// browser installs: a build with the same version but other files too.
+const kept = ['index.html', 'manifest.webmanifest', ...icons.map((icon) => icon.src)];
+const digest = crypto.createHash('sha256');
+for (const file of kept) digest.update(fs.readFileSync(path.join(args.out, file)));
+const worker = fs.readFileSync(path.join(here, 'sw.js'), 'utf8')
+  .replace('@RELEASE@', () => `${args.version}+${digest.digest('hex').slice(0, 16)}`)
+  .replace('@FILES@', () => JSON.stringify(['./', ...kept]));
+fs.writeFileSync(path.join(args.out, 'sw.js'), worker);

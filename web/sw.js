@@ -1,29 +1,61 @@
 // The site's service worker: on the first visit it keeps every file the game
-// needs in a cache named after the release, then answers from that cache
-// first, so that the game plays with no network. A new release is a new
-// cache; the worker of that release deletes the caches of the ones before.
-// site.js writes the release's version and the list of files in.
+// needs in a cache of this release, then answers from that cache first, so
+// that the game plays with no network. A new release is a new worker with a
+// new cache, which deletes this copy's caches of the releases before.
+// site.js writes the release's name and the list of files in.
+//
+// The caches belong to the whole site, not to the folder the game is in, and
+// a site may hold several copies of the game (a portal's uploads, a host's
+// last release beside the new one): each copy's caches are named after the
+// worker's scope, its folder, and it deletes no cache but its own.
 'use strict';
-const prefix = 'zarvenhold-';
-const cacheName = prefix + '@VERSION@';
+const scope = self.registration.scope;
+const prefix = `zarvenhold ${scope} `;
+const cacheName = prefix + '@RELEASE@';
 const files = @FILES@;
 
+// A file as the host serves it now. From the network, past the browser's
+// HTTP cache, which may still hold the release before as fresh (a host that
+// sends only Last-Modified, or a short max-age). A file the host redirected
+// to (index.html to its folder, or the folder to index.html) is kept as a
+// plain answer: a browser refuses a redirected answer to a navigation.
+async function fetchFile(file) {
+  const response = await fetch(new Request(file, { cache: 'reload' }));
+  if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
+  if (!response.redirected) return response;
+  const { status, statusText, headers } = response;
+  return new Response(await response.blob(), { status, statusText, headers });
+}
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(cacheName)
-    .then((cache) => cache.addAll(files))
-    .then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const responses = await Promise.all(files.map(fetchFile)); // all of them, or no cache
+    const cache = await caches.open(cacheName);
+    await Promise.all(files.map((file, i) => cache.put(file, responses[i])));
+    await self.skipWaiting();
+  })());
 });
 
+// This copy's caches: its own name's, and a cache named as a release did
+// before the names held the scope ("zarvenhold-VERSION") when it holds this
+// folder's address, which only this copy's worker kept.
+async function ownOlder(name) {
+  if (name === cacheName) return false;
+  if (name.startsWith(prefix)) return true;
+  return name.startsWith('zarvenhold-') && (await caches.match(scope, { cacheName: name })) !== undefined;
+}
+
 self.addEventListener('activate', (event) => {
-  event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((name) => name.startsWith(prefix) && name !== cacheName)
-      .map((name) => caches.delete(name))))
-    .then(() => self.clients.claim()));
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (await ownOlder(name)) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
 });
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(cacheName)
-    .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+  event.respondWith(caches.match(event.request, { cacheName, ignoreSearch: true })
     .then((hit) => hit || fetch(event.request)));
 });

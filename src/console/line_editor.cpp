@@ -123,10 +123,11 @@ Event Editor::take(unsigned char c) {
     put(c);
     return Event::kNone;
   }
-  const bool flow = s.ixon && (is(s.start, c) || is(s.stop, c));
+  const bool flow = (s.ixon || s.ignore_flow) && (is(s.start, c) || is(s.stop, c));
   const bool sig = s.isig && (is(s.intr, c) || is(s.quit, c) || is(s.susp, c));
   if (stopped_ && s.ixon && s.ixany && !flow && !sig) start_output();
   if (flow) {
+    if (s.ignore_flow) return Event::kNone;
     if (is(s.start, c)) {
       start_output();
     } else {

@@ -54,6 +54,9 @@ struct Settings {
   // No job control (a web page): the susp key does nothing at all, neither
   // echoed nor kept, and the line stays as it is.
   bool ignore_susp = false;
+  // No flow control (a web page): the start and stop keys do nothing at all,
+  // with or without ixon; output is never stopped.
+  bool ignore_flow = false;
   bool echo = true, echoe = true, echok = true, echoke = true, echoctl = true, echonl = false;
   bool echoprt = false;  // erased characters echoed between '\\' and '/', as on paper
   Words words = Words::kLinux;

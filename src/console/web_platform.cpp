@@ -14,8 +14,10 @@
 // ends the program with the status a shell reports for a terminal's
 // interrupt, 130; the quit key with 131. A page has no job control, and a
 // browser's user presses Ctrl+Z to undo: the suspend key does nothing, and
-// the word typed so far stays as it is. A read takes at most 4 KiB, so that
-// a long paste is edited piece by piece in a small heap.
+// the word typed so far stays as it is. Nor has it flow control, and there
+// Ctrl+S is pressed to save: the stop and start keys do nothing either, and
+// the echo goes on. A read takes at most 4 KiB, so that a long paste is
+// edited piece by piece in a small heap.
 //
 // The page's side is `Module.terminal` (web/page.js): pending(), take(n),
 // wait(ms) and write(bytes); and waitsFor(what), which tells the page what
@@ -76,6 +78,7 @@ class WebPlatform : public console::Platform {
   line::Settings line_settings() const override {
     line::Settings settings;
     settings.ignore_susp = true;
+    settings.ignore_flow = true;
     return settings;
   }
 

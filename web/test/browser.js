@@ -60,6 +60,14 @@ async function until(check, ms = 20000) {
   return true;
 }
 
+// Until the page's terminal is open (the page makes it in steps, after the
+// page has loaded).
+async function opened(page) {
+  if (!(await until(() => page.evaluate(() => window.zarvenhold !== undefined)))) {
+    throw new Error('the page did not open its terminal');
+  }
+}
+
 // Until the program has taken every key and waits for another, and the
 // terminal has drawn all it was given.
 async function settled(page) {
@@ -89,10 +97,12 @@ async function open(browser, name, device) {
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.requests = [];
   page.on('request', (request) => {
-    // A data: address is bytes the page holds (the program's WebAssembly).
-    if (!request.url().startsWith('data:')) page.requests.push(request.url());
+    // A data: or blob: address is bytes the page holds (the program's
+    // WebAssembly, xterm.js).
+    if (!/^(data|blob):/.test(request.url())) page.requests.push(request.url());
   });
   await page.goto(name.includes('://') ? name : pageUrl(name));
+  await opened(page);
   await page.evaluate(() => {
     window.sent = [];
     window.zarvenhold.term.onData((data) => window.sent.push(data));
@@ -105,6 +115,19 @@ function takeSent(page) {
   return page.evaluate(() => window.sent.splice(0).join(''));
 }
 
+// What axe-core (pinned in package-lock.json) finds against WCAG 2.2 A and
+// AA and its best practices in the page as it is now: one line for each
+// rule broken, with the elements that break it.
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+async function accessibilityViolations(page) {
+  await page.evaluate(axeSource);
+  const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
+  const { violations } = await page.evaluate((values) => window.axe.run(document, { runOnly: { type: 'tag', values } }), tags);
+  return violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+}
+
+module.exports.accessibilityViolations = accessibilityViolations;
+module.exports.opened = opened;
 module.exports.until = until;
 module.exports.settled = settled;
 module.exports.ended = ended;

@@ -7,8 +7,10 @@ const http = require('http');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch, open, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
+const { KnownDevices } = require('puppeteer-core');
+const { accessibilityViolations, launch, open, opened, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
+const { serve } = require('./server');
 
 let browser;
 test.before(async () => {
@@ -151,6 +153,7 @@ test('keys typed before the program has loaded are kept for it', async () => {
   });
   try {
     await page.goto(pageUrl('zarvenhold.html'));
+    await opened(page);
     await page.keyboard.press('2');
     await page.keyboard.type('Aba');
     await page.keyboard.press('Enter');
@@ -204,37 +207,99 @@ test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, t
   }
 });
 
-test('the same page served over HTTP plays, asking for nothing but itself', async () => {
+// Served as any page; and by a site whose content security policy allows
+// the page's own scripts and WebAssembly but no script from a blob address,
+// where xterm.js runs as a script of the page.
+test('the same page served over HTTP plays, asking for nothing but itself, with a content security policy too', async (t) => {
   const file = fs.readFileSync(new URL(pageUrl('zarvenhold.html')));
-  const server = http.createServer((request, response) => {
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    response.end(file);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/zarvenhold.html`;
-  const page = await open(browser, url);
-  try {
-    await settled(page);
-    await page.keyboard.press('2');
-    await page.keyboard.type('Aba');
-    await page.keyboard.press('Enter');
-    await settled(page);
-    assert.match(await screen(page), /-Aba is a magic word!$/);
-    await page.keyboard.press('Enter');
-    await settled(page);
-    await page.keyboard.press('4');
-    assert.equal(await ended(page), 0);
-    assert.deepEqual(page.requests, [url]);
-  } finally {
-    await page.close();
-    server.close();
+  const cases = [
+    ['no policy', {}],
+    ['scripts of the page only', { 'Content-Security-Policy': "script-src 'unsafe-inline' 'wasm-unsafe-eval'" }],
+  ];
+  for (const [name, headers] of cases) {
+    await t.test(name, async () => {
+      const server = http.createServer((request, response) => {
+        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...headers });
+        response.end(file);
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      const url = `http://127.0.0.1:${server.address().port}/zarvenhold.html`;
+      const page = await open(browser, url);
+      try {
+        await settled(page);
+        await page.keyboard.press('2');
+        await page.keyboard.type('Aba');
+        await page.keyboard.press('Enter');
+        await settled(page);
+        assert.match(await screen(page), /-Aba is a magic word!$/);
+        await page.keyboard.press('Enter');
+        await settled(page);
+        await page.keyboard.press('4');
+        assert.equal(await ended(page), 0);
+        assert.deepEqual(page.requests, [url]);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+        server.close();
+      }
+    });
   }
 });
 
-test('the heading is there for a screen reader, and the keys that leave the terminal are on screen', async () => {
+// A game portal shows the page in a frame, its own search field focused.
+// The page leaves the keys where they are until the player clicks or taps
+// the game; standing alone it takes them at once (the other tests type with
+// no click first).
+test('in a portal\'s frame the page takes the keys only once the game is clicked or tapped', async (t) => {
+  const pages = {};
+  const server = await serve({ pages });
+  server.mount('/', path.dirname(new URL(pageUrl('zarvenhold.html')).pathname));
+  const game = `${server.url}zarvenhold.html`;
+  pages['/portal'] = '<!doctype html><html lang="en"><title>Portal</title><input id="search" aria-label="Search" autofocus>' +
+    `<iframe src="${game}" title="Zarvenhold" width="900" height="600"></iframe>`;
+  const cases = [
+    // [the portal's origin, how the player gives the game the keys, as which device]
+    ['another origin', server.otherOrigin, 'click', null],
+    ['the same origin', server.url, 'click', null],
+    ['another origin', server.otherOrigin, 'tap', 'Pixel 5'],
+  ];
+  try {
+    for (const [origin, at, how, device] of cases) {
+      await t.test(`${origin}, ${how}`, async () => {
+        const page = await browser.newPage();
+        try {
+          if (device) await page.emulate(KnownDevices[device]);
+          await page.goto(`${at}portal`);
+          const frame = page.frames().find((f) => f.url() === game);
+          await settled(frame);
+          await new Promise((resolve) => setTimeout(resolve, 200)); // time to take the focus, if it would
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'search', 'the portal lost the focus');
+          await page.keyboard.type('3');
+          assert.equal(await page.$eval('#search', (e) => e.value), '3');
+          assert.match(await screen(frame), /Pease enter a number between 1-4: $/);
+          const terminal = await frame.$('#terminal');
+          if (how === 'tap') await terminal.tap();
+          else await terminal.click();
+          if (device) await (await page.createCDPSession()).send('Input.insertText', { text: '3' });
+          else await page.keyboard.press('3');
+          await settled(frame);
+          assert.match(await screen(frame), /The Number of Magic Words {2}: 0/);
+          assert.equal(await page.$eval('#search', (e) => e.value), '3');
+        } finally {
+          await page.close();
+        }
+      });
+    }
+  } finally {
+    await server.stop();
+  }
+});
+
+test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async () => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     await settled(page);
+    assert.deepEqual(await accessibilityViolations(page), []);
     const tree = await page.accessibility.snapshot();
     const headings = [];
     (function walk(node) {

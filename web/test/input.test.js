@@ -1,5 +1,6 @@
 // Input the page must take as the terminal game takes it: a long paste at
-// the word prompt, and the suspend key a browser's user presses to undo.
+// the word prompt, and the suspend and stop keys a browser's user presses to
+// undo and to save.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -76,24 +77,56 @@ test('a 10 MB paste at the word prompt leaves the page playing, with the Linux g
   }
 });
 
-// A browser has no job control, and there Ctrl+Z is pressed to undo: the key
-// does nothing, and the word typed so far stays as it is, on the screen and
-// in the word judged.
-test('Ctrl+Z in the word read leaves the word as it is', async () => {
+// A browser has no job control and no flow control, and there Ctrl+Z is
+// pressed to undo and Ctrl+S to save: each key does nothing, and the word
+// typed so far stays as it is, on the screen as each key after it is typed,
+// and in the word judged.
+test('Ctrl+Z, Ctrl+S and Ctrl+Q in the word read leave the word as it is, its echo going on', async (t) => {
+  for (const key of ['z', 's', 'q']) {
+    await t.test(`Ctrl+${key.toUpperCase()}`, async () => {
+      const page = await open(browser, 'zarvenhold.html');
+      try {
+        await settled(page);
+        await press(page, '2');
+        await page.keyboard.type('Ab');
+        await page.keyboard.down('Control');
+        await page.keyboard.press(key);
+        await page.keyboard.up('Control');
+        await page.keyboard.type('a');
+        await settled(page);
+        assert.match(await screen(page), /spell: Aba$/);
+        await press(page, 'Enter');
+        assert.match(await screen(page), /spell: Aba\n\n\s+-Aba is a magic word!$/);
+        assert.equal(await page.evaluate(() => window.zarvenhold.exitStatus), null);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+// Text that comes as an input event with no key event before it: an emoji
+// panel, dictation, a character map, handwriting (the DevTools protocol's
+// insertText, as the browser gets text from an input method), among keys.
+test('text with no key event reaches the game once, in order with the keys typed', async () => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     await settled(page);
-    await press(page, '2');
-    await page.keyboard.type('Ab');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('z');
-    await page.keyboard.up('Control');
+    const cdp = await page.createCDPSession();
+    const insert = (text) => cdp.send('Input.insertText', { text });
+    await insert('2'); // at a key wait
+    await settled(page);
+    assert.match(await screen(page), /break the spell: $/);
+    await page.keyboard.type('A');
+    await insert('b🙂');
+    await page.keyboard.press('Backspace'); // the emoji, one character
     await page.keyboard.type('a');
     await settled(page);
-    assert.match(await screen(page), /spell: Aba$/);
-    await press(page, 'Enter');
-    assert.match(await screen(page), /spell: Aba\n\n\s+-Aba is a magic word!$/);
-    assert.equal(await page.evaluate(() => window.zarvenhold.exitStatus), null);
+    assert.match(await screen(page), /break the spell: Aba$/);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    assert.match(await screen(page), /-Aba is a magic word!$/);
+    assert.equal(await takeSent(page), '2Ab🙂\x7fa\r');
   } finally {
     await page.close();
   }

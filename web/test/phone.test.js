@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { KnownDevices } = require('puppeteer-core');
-const { launch, open, pageUrl, screen, settled, ended, takeSent } = require('./browser');
+const { launch, open, opened, pageUrl, screen, settled, ended, takeSent } = require('./browser');
 
 const phones = ['iPhone 13', 'Pixel 5'];
 
@@ -36,6 +36,8 @@ function layout(page) {
       keys: [...document.querySelectorAll('#keys button')]
         .filter((b) => b.getClientRects().length > 0)
         .map((b) => ({ text: b.textContent, ...box(b) })),
+      // The help under the terminal, as shown ('' when it is not).
+      help: [document.getElementById('help')].map((e) => (e.getClientRects().length ? e.innerText : ''))[0],
     };
   });
 }
@@ -56,7 +58,7 @@ async function tapKey(page, label) {
   await settled(page);
 }
 
-test('the screen fits: 80 columns in view upright, 80 by 24 sideways, the desktop unchanged', async (t) => {
+test('the screen fits: 80 columns in view upright, 80 by 24 sideways, the desktop unchanged; a keyboard\'s keys named on the desktop only', async (t) => {
   const cases = [
     ...phones.map((device) => [device, 'upright']),
     ...phones.map((device) => [`${device} landscape`, 'sideways']),
@@ -92,7 +94,10 @@ test('the screen fits: 80 columns in view upright, 80 by 24 sideways, the deskto
         if (how === 'desktop') {
           assert.equal(l.fontSize, 15, 'the desktop font size');
           assert.deepEqual(l.keys, [], 'touch keys on the desktop');
+          assert.match(l.help, /F6.*Ctrl\+L/s);
         } else {
+          // A phone has no F6 nor Ctrl+L to leave the terminal with.
+          assert.equal(l.help, '', 'the keyboard\'s keys named on a phone');
           // The keys, in view and big enough to tap.
           assert.deepEqual(l.keys.map((k) => k.text), keyLabels);
           for (const k of l.keys) {
@@ -241,9 +246,13 @@ test('a click or tap outside the terminal gives the game its keys back; the page
         await page.evaluate(() => document.activeElement.blur());
         await page.waitForFunction(() => !document.getElementById('no-keys').hidden, { timeout: 5000 });
         assert.match(await noKeys(), /click or tap the page/);
-        const help = await page.$('#help');
-        if (device) await help.tap();
-        else await help.click();
+        // The player clicks or taps the page's text, where it says so.
+        const clickOrTap = async (selector) => {
+          const element = await page.$(selector);
+          if (device) await element.tap();
+          else await element.click();
+        };
+        await clickOrTap('#no-keys');
         assert.equal(await focused(), taker);
         await page.waitForFunction(() => document.getElementById('no-keys').hidden, { timeout: 5000 });
         // The keys reach the game.
@@ -262,8 +271,7 @@ test('a click or tap outside the terminal gives the game its keys back; the page
         // Ended: the page says so, and a click gives the keys to Play again.
         assert.equal(await noKeys(), '');
         assert.match(await page.$eval('#ended', (e) => e.textContent), /The game has ended\./);
-        if (device) await help.tap();
-        else await help.click();
+        await clickOrTap('#ended-text');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
       } finally {
         await page.close();
@@ -284,6 +292,7 @@ test('a game that cannot run says so; no touch keys then, and a click or tap giv
         await page.goto(pageUrl('zarvenhold.html'));
         await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
         assert.match(await page.$eval('#ended', (e) => e.textContent), /^The game stopped: .*no WebAssembly here/);
+        await opened(page); // the terminal too, and the page's layout as it stays
         assert.deepEqual(await keyLabels(page), []);
         await page.evaluate(() => document.activeElement.blur());
         if (device) await page.tap('#terminal');

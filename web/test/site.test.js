@@ -1,53 +1,39 @@
 // The site folder (site/ in the build): served over HTTP it is an app that
 // Chromium can install, and after the first visit it plays with the server
-// gone and the browser offline; opened from disk it plays as the single page
-// does, with no word of a service worker.
+// gone and the browser offline; a new release plays by the second load after
+// it is served, whatever the host's caching headers; two copies of the game
+// on one site keep each other's caches; a host that redirects index.html to
+// its folder is answered as the first time. Opened from disk it plays as the
+// single page does, with no word of a service worker.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
-const http = require('http');
+const os = require('os');
 const path = require('path');
-const { buildDir, launch, open, pageUrl, screen, settled } = require('./browser');
+const { accessibilityViolations, buildDir, launch, open, pageUrl, screen, settled, until } = require('./browser');
+const { serve } = require('./server');
 
 // The site is site/ in the build, or ZARVENHOLD_SITE (the release's, unzipped).
 const siteDir = path.resolve(process.env.ZARVENHOLD_SITE || path.join(buildDir, 'site'));
-const version = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8')
-  .match(/project\(zarvenhold VERSION (\S+)/)[1];
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png',
-                '.webmanifest': 'application/manifest+json' };
 
-// Serves the site on 127.0.0.1, as a static host would; stop() ends it and
-// every connection it has open.
-async function serve() {
-  const sockets = new Set();
-  const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
-    const file = path.join(siteDir, name);
-    if (name === 'blank') { // a page of the same origin with nothing in it
-      response.writeHead(200, { 'Content-Type': types['.html'] });
-      return response.end('<!doctype html><title>blank</title>');
-    }
-    if (!file.startsWith(siteDir + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404);
-      return response.end();
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  server.on('connection', (socket) => {
-    sockets.add(socket);
-    socket.on('close', () => sockets.delete(socket));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    stop: () => new Promise((resolve) => {
-      server.close(resolve);
-      for (const socket of sockets) socket.destroy();
-    }),
-  };
+// Another release of the site, made as the build makes it, from the same
+// page under the title `title`: a folder of its own, removed after the tests.
+const made = [];
+function otherRelease(version, title) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-site-'));
+  made.push(dir);
+  const page = path.join(dir, 'page.html');
+  const html = fs.readFileSync(path.join(buildDir, 'zarvenhold.html'), 'utf8');
+  fs.writeFileSync(page, html.replace('<title>Zarvenhold</title>', () => `<title>${title}</title>`));
+  const out = path.join(dir, 'site');
+  execFileSync(process.execPath, [path.join(__dirname, '..', 'site.js'), '--page', page, '--version', version, '--out', out]);
+  return out;
 }
+test.after(() => {
+  for (const dir of made) fs.rmSync(dir, { recursive: true, force: true });
+});
 
 // The menu, then the totals screen for the key 3.
 async function playsMenuAndTotals(page) {
@@ -58,43 +44,173 @@ async function playsMenuAndTotals(page) {
   assert.match(await screen(page), /The Number of Magic Words {2}: 0/);
 }
 
-test('served over HTTP the site is installable and, once visited, plays offline', async () => {
-  const browser = await launch();
-  const server = await serve();
+// Until a worker has taken charge of the page, once it has cached its files
+// and deleted the caches it deletes.
+async function controlled(page) {
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+}
+
+// Loads `url` again in `page`, with the network off when `offline`, and
+// tells whether the game's page came (the browser's error page comes for an
+// answer it refuses, or none).
+async function reload(page, url, offline) {
+  await page.setOfflineMode(offline);
   try {
-    // A cache of an older release, which the worker must replace.
+    await page.goto(url);
+  } catch {
+    return false;
+  }
+  return page.evaluate(() => document.getElementById('terminal') !== null);
+}
+
+test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async () => {
+  const browser = await launch();
+  // A page of the same origin with nothing in it.
+  const server = await serve({ pages: { '/blank': '<!doctype html><title>blank</title>' } });
+  server.mount('/', siteDir);
+  try {
+    // Caches of this copy's older releases, named as before and as now,
+    // which its worker deletes; another copy's, at /other/, and another
+    // app's, which it keeps.
     const blank = await browser.newPage();
     await blank.goto(server.url + 'blank');
-    await blank.evaluate(() => caches.open('zarvenhold-0.0.1').then((cache) => cache.put('old', new Response('old'))));
+    const theirs = [`zarvenhold ${server.url}other/ 0.0.3`, 'zarvenhold-0.0.4', 'another app'];
+    await blank.evaluate(async (url, names) => {
+      const keep = async (name, key) => (await caches.open(name)).put(key, new Response('an older page'));
+      await keep(`zarvenhold ${url} 0.0.1`, url);
+      await keep('zarvenhold-0.0.2', url);
+      for (const name of names) await keep(name, `${url}other/`);
+    }, server.url, theirs);
     await blank.close();
 
     const page = await open(browser, server.url);
     await playsMenuAndTotals(page);
-    // The worker in charge of the page, its files cached.
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
-    assert.deepEqual(await page.evaluate(() => caches.keys()), [`zarvenhold-${version}`]);
+    await controlled(page);
+    const names = await page.evaluate(() => caches.keys());
+    assert.equal(names.filter((name) => !theirs.includes(name)).length, 1, names.join(', '));
+    assert.deepEqual(names.filter((name) => theirs.includes(name)).sort(), [...theirs].sort());
 
     const cdp = await page.createCDPSession();
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
     const { errors } = await cdp.send('Page.getAppManifest');
     assert.deepEqual(errors, []);
+    assert.deepEqual(await accessibilityViolations(page), []);
 
     // No server, no network: a reload plays from the cache.
     await server.stop();
     await page.setOfflineMode(true);
     await page.reload();
-    await page.evaluate(() => {
-      window.sent = [];
-      window.zarvenhold.term.onData((data) => window.sent.push(data));
-    });
     await playsMenuAndTotals(page);
     assert.deepEqual(page.errors, []);
     await page.close();
   } finally {
     await server.stop();
     await browser.done();
+  }
+});
+
+// The release before, served 30 days after its files were made; a new
+// release served a day after its own. A browser keeps the release before as
+// fresh in its HTTP cache: 3 days by the Last-Modified rule (a tenth of the
+// file's age), 10 minutes by the max-age.
+test('a new release plays by the second load after it is served, whatever the host\'s caching headers', async (t) => {
+  const next = otherRelease('99.0.0', 'Zarvenhold next');
+  const day = 24 * 60 * 60 * 1000;
+  for (const caching of ['last-modified', 'max-age']) {
+    await t.test(caching, async () => {
+      const browser = await launch();
+      const server = await serve({ caching });
+      server.mount('/', siteDir, new Date(Date.now() - 30 * day));
+      try {
+        const page = await open(browser, server.url);
+        await settled(page);
+        await controlled(page);
+        const before = await page.evaluate(() => caches.keys());
+        assert.equal(await page.title(), 'Zarvenhold');
+
+        server.mount('/', next, new Date(Date.now() - day));
+        await page.reload(); // the release before, from its worker, which finds the new one
+        await settled(page);
+        // Until the new worker has its cache and has deleted the one before.
+        assert.ok(await until(async () => {
+          const names = await page.evaluate(() => caches.keys());
+          return names.length > 0 && names.every((name) => !before.includes(name));
+        }), 'the new release\'s worker did not take over');
+        await page.reload();
+        await settled(page);
+        assert.equal(await page.title(), 'Zarvenhold next');
+        assert.match(await screen(page), /Pease enter a number between 1-4: $/);
+        // And offline too.
+        await server.stop();
+        assert.ok(await reload(page, server.url, true), 'offline, no page');
+        assert.equal(await page.title(), 'Zarvenhold next');
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await server.stop();
+        await browser.done();
+      }
+    });
+  }
+});
+
+// A portal with two uploads, or a host with the last release beside the new
+// one: /a/ and /b/ on one site, visited in each order, then both offline.
+test('two copies of the game on one site both play offline, whichever was visited first', async (t) => {
+  const copies = { 'a/': { dir: siteDir, title: 'Zarvenhold' }, 'b/': { dir: otherRelease('0.9.0', 'Zarvenhold 0.9'), title: 'Zarvenhold 0.9' } };
+  for (const order of [['a/', 'b/'], ['b/', 'a/']]) {
+    await t.test(`${order[0]} first`, async () => {
+      const browser = await launch();
+      const server = await serve();
+      for (const [at, { dir }] of Object.entries(copies)) server.mount(`/${at}`, dir);
+      try {
+        const pages = [];
+        for (const at of order) {
+          const page = await open(browser, server.url + at);
+          await settled(page);
+          await controlled(page);
+          pages.push(page);
+        }
+        await server.stop();
+        for (const [i, at] of order.entries()) {
+          assert.ok(await reload(pages[i], server.url + at, true), `${at} offline: no page`);
+          assert.equal(await pages[i].title(), copies[at].title);
+          await playsMenuAndTotals(pages[i]);
+        }
+      } finally {
+        await server.stop();
+        await browser.done();
+      }
+    });
+  }
+});
+
+// A pretty-URL host sends …/index.html to the folder. The link to
+// index.html that played the first time plays on every later visit, online
+// and offline.
+test('on a host that redirects index.html to its folder, the link to index.html plays again', async (t) => {
+  for (const status of [301, 308]) {
+    await t.test(String(status), async () => {
+      const browser = await launch();
+      const server = await serve({ redirect: status });
+      server.mount('/', siteDir);
+      try {
+        const first = await open(browser, server.url + 'index.html');
+        assert.equal(first.url(), server.url, 'the host did not redirect');
+        await settled(first);
+        await controlled(first);
+        await first.close();
+        const page = await browser.newPage();
+        for (const offline of [false, true]) {
+          if (offline) await server.stop();
+          assert.ok(await reload(page, server.url + 'index.html', offline), `${offline ? 'offline' : 'online'}: no page`);
+          await playsMenuAndTotals(page);
+        }
+      } finally {
+        await server.stop();
+        await browser.done();
+      }
+    });
   }
 });
 
