@@ -75,8 +75,9 @@ wine_stop() {
 
 # Steps that run at once: `step NAME COMMAND...` starts the command in the
 # background, its standard input empty, its output in a log in $steps_dir;
-# `steps_wait` waits for all of them, shows each one's log and time, and
-# fails if any failed. A step's command runs with errexit, as a script.
+# `steps_wait` waits for all of them, shows each one's log, time and
+# processor time (user and system, its processes'), and fails if any
+# failed. A step's command runs with errexit, as a script.
 steps=()
 step() {
   local name=$1
@@ -86,22 +87,23 @@ step() {
     set +e
     start=$SECONDS
     (set -e; "$@") </dev/null >"$steps_dir/$name.log" 2>&1
-    echo "$? $((SECONDS - start))" >"$steps_dir/$name.status"
+    code=$?
+    times >"$steps_dir/$name.times"  # not in a pipe, whose fork has no times
+    echo "$code $((SECONDS - start)) $(tail -1 "$steps_dir/$name.times")" >"$steps_dir/$name.status"
   ) &
 }
 steps_wait() {
-  local name code seconds failed=()
+  local name code seconds user system failed=() summary=()
   wait
   for name in "${steps[@]}"; do
-    read -r code seconds <"$steps_dir/$name.status"
-    echo "== step $name: $([ "$code" = 0 ] && echo passed || echo "FAILED, status $code"), ${seconds} s"
+    read -r code seconds user system <"$steps_dir/$name.status"
+    summary+=("step $name: $([ "$code" = 0 ] && echo passed || echo "FAILED, status $code"), \
+${seconds} s, processor ${user} user ${system} system")
+    echo "== ${summary[-1]}"
     cat "$steps_dir/$name.log"
     [ "$code" = 0 ] || failed+=("$name")
   done
-  for name in "${steps[@]}"; do
-    read -r code seconds <"$steps_dir/$name.status"
-    echo "step $name: $([ "$code" = 0 ] && echo passed || echo FAILED), ${seconds} s"
-  done
+  printf '%s\n' "${summary[@]}"
   steps=()
   if [ ${#failed[@]} -gt 0 ]; then
     echo "failed: ${failed[*]}"
