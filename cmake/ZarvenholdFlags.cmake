@@ -90,37 +90,39 @@ function(zarvenhold_check_changelog file version)
   endif()
 endfunction()
 
-# A Debian package cross-built for another machine: Debian's name for that
-# machine, and the dependencies read, as for a native package, from the
-# symbols files of that machine's own libraries, installed beside this one's
-# (dpkg --add-architecture, then libc6:<arch> libstdc++6:<arch>
-# libgcc-s1:<arch>); dpkg-shlibdeps reads them for the architecture that
-# DEB_HOST_ARCH names, which CPack sets as it runs.
+# A Debian package cross-built for another machine: that machine's Debian
+# architecture (dpkg-architecture's, for the compiler's target), and the
+# dependencies read, as for a native package, from the symbols files of that
+# machine's own libraries, installed beside this one's (dpkg
+# --add-architecture, then libc6:<arch> libstdc++6:<arch> libgcc-s1:<arch>):
+# dpkg-shlibdeps reads them for the architecture that DEB_HOST_ARCH names,
+# which CPack sets as it runs.
 function(zarvenhold_debian_cross_package)
   if(NOT CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL Linux)
     return()
   endif()
-  # Processor, Debian architecture, multiarch folder.
-  set(machines "aarch64 arm64 aarch64-linux-gnu" "x86_64 amd64 x86_64-linux-gnu")
-  foreach(machine IN LISTS machines)
-    string(REPLACE " " ";" machine "${machine}")
-    list(GET machine 0 processor)
-    if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
-      list(GET machine 1 arch)
-      list(GET machine 2 multiarch)
-    endif()
-  endforeach()
-  if(NOT arch)
+  find_program(ZARVENHOLD_DPKG_ARCHITECTURE dpkg-architecture)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE target
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT ZARVENHOLD_DPKG_ARCHITECTURE OR NOT target)
     return()
   endif()
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch} PARENT_SCOPE)
+  foreach(variable ARCH MULTIARCH)
+    execute_process(COMMAND ${ZARVENHOLD_DPKG_ARCHITECTURE} -t${target} -qDEB_HOST_${variable}
+                    OUTPUT_VARIABLE ${variable} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endforeach()
+  if(NOT ARCH)
+    message(WARNING "No Debian architecture for ${target}: set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+    return()
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ARCH} PARENT_SCOPE)
   set(config ${PROJECT_BINARY_DIR}/CPackDebianHost.cmake)
-  file(WRITE ${config} "set(ENV{DEB_HOST_ARCH} ${arch})\n")
+  file(WRITE ${config} "set(ENV{DEB_HOST_ARCH} ${ARCH})\n")
   set(CPACK_PROJECT_CONFIG_FILE ${config} PARENT_SCOPE)
-  if(ZARVENHOLD_PACKAGE AND NOT EXISTS /usr/lib/${multiarch}/libstdc++.so.6)
-    message(WARNING "The ${arch} package's dependencies are read from ${arch}'s own libraries, "
-                    "not installed here: dpkg --add-architecture ${arch}, apt-get update, then "
-                    "apt-get install libc6:${arch} libstdc++6:${arch} libgcc-s1:${arch}")
+  if(ZARVENHOLD_PACKAGE AND NOT EXISTS /usr/lib/${MULTIARCH}/libstdc++.so.6)
+    message(WARNING "The ${ARCH} package's dependencies are read from ${ARCH}'s own libraries, "
+                    "not installed here: dpkg --add-architecture ${ARCH}, apt-get update, then "
+                    "apt-get install libc6:${ARCH} libstdc++6:${ARCH} libgcc-s1:${ARCH}")
   endif()
 endfunction()
 
