@@ -21,13 +21,20 @@ run_tidy() {
   return "$status"
 }
 
-# The first command of the section headed $1 in the README (or in the
-# document $2), run as written.
+# The first command of the section headed $1 (at any level) in the README,
+# or in the document $2.
+readme_text() {
+  local command
+  command=$(awk -v head="$1" '/^#+ / { title = $0; sub(/^#+ /, "", title)
+                                       if (title == head) { found = 1; next } }
+                              found && /^    / { sub(/^    /, ""); print; exit }' "${2:-README.md}")
+  if [ -z "$command" ]; then echo "no command under \"$1\" in ${2:-README.md}" >&2; return 1; fi
+  echo "$command"
+}
+# That command, run as written.
 readme_command() {
   local command
-  command=$(awk -v head="## $1" '$0 == head { found = 1; next }
-                                  found && /^    / { sub(/^    /, ""); print; exit }' "${2:-README.md}")
-  if [ -z "$command" ]; then echo "no command under \"## $1\" in ${2:-README.md}"; return 1; fi
+  command=$(readme_text "$@")
   echo "+ $command"
   eval "$command"
 }
@@ -64,4 +71,42 @@ wine_stop() {
   /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
   unset WINEPREFIX
+}
+
+# Steps that run at once: `step NAME COMMAND...` starts the command in the
+# background, its standard input empty, its output in a log in $steps_dir;
+# `steps_wait` waits for all of them, shows each one's log, time and
+# processor time (user and system, its processes'), and fails if any
+# failed. A step's command runs with errexit, as a script.
+steps=()
+step() {
+  local name=$1
+  shift
+  steps+=("$name")
+  (
+    set +e
+    start=$SECONDS
+    (set -e; "$@") </dev/null >"$steps_dir/$name.log" 2>&1
+    code=$?
+    times >"$steps_dir/$name.times"  # not in a pipe, whose fork has no times
+    echo "$code $((SECONDS - start)) $(tail -1 "$steps_dir/$name.times")" >"$steps_dir/$name.status"
+  ) &
+}
+steps_wait() {
+  local name code seconds user system failed=() summary=()
+  wait
+  for name in "${steps[@]}"; do
+    read -r code seconds user system <"$steps_dir/$name.status"
+    summary+=("step $name: $([ "$code" = 0 ] && echo passed || echo "FAILED, status $code"), \
+${seconds} s, processor ${user} user ${system} system")
+    echo "== ${summary[-1]}"
+    cat "$steps_dir/$name.log"
+    [ "$code" = 0 ] || failed+=("$name")
+  done
+  printf '%s\n' "${summary[@]}"
+  steps=()
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]}"
+    return 1
+  fi
 }

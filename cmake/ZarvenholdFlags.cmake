@@ -11,16 +11,29 @@ function(zarvenhold_warnings target)
 endfunction()
 
 # Debian's hardening, as its packages are built: position-independent,
-# fortified, stack-protected, with full RELRO and immediate binding.
+# fortified, stack-protected, with control-flow protection where the
+# processor has it, full RELRO and immediate binding.
 function(zarvenhold_harden target)
   include(CheckPIESupported)
   check_pie_supported()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE -O2 -fstack-protector-strong -Wformat
                                            -Werror=format-security)
-  target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+  # A distribution's own flags may fortify already, at a level of their own
+  # (Arch's and Fedora's -Wp,-D_FORTIFY_SOURCE=3): theirs, not defined twice.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}" MATCHES "_FORTIFY_SOURCE")
+    target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+  endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
     target_compile_options(${target} PRIVATE -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64|ARM64")
+    # ARM's pointer authentication and branch targets; no-ops on older cores.
+    include(CheckCXXCompilerFlag)
+    check_cxx_compiler_flag(-mbranch-protection=standard ZARVENHOLD_BRANCH_PROTECTION)
+    if(ZARVENHOLD_BRANCH_PROTECTION)
+      target_compile_options(${target} PRIVATE -mbranch-protection=standard)
+    endif()
   endif()
   # Only GNU ld and lld know -z; Apple's linker refuses it. Tried once.
   include(CheckLinkerFlag)
@@ -74,6 +87,42 @@ function(zarvenhold_check_changelog file version)
   if(NOT CMAKE_MATCH_1 STREQUAL version)
     message(FATAL_ERROR "${file}: the newest entry is for ${CMAKE_MATCH_1}, the project is "
                         "${version}: add an entry for ${version}")
+  endif()
+endfunction()
+
+# A Debian package cross-built for another machine: that machine's Debian
+# architecture (dpkg-architecture's, for the compiler's target), and the
+# dependencies read, as for a native package, from the symbols files of that
+# machine's own libraries, installed beside this one's (dpkg
+# --add-architecture, then libc6:<arch> libstdc++6:<arch> libgcc-s1:<arch>):
+# dpkg-shlibdeps reads them for the architecture that DEB_HOST_ARCH names,
+# which CPack sets as it runs.
+function(zarvenhold_debian_cross_package)
+  if(NOT CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL Linux)
+    return()
+  endif()
+  find_program(ZARVENHOLD_DPKG_ARCHITECTURE dpkg-architecture)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE target
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT ZARVENHOLD_DPKG_ARCHITECTURE OR NOT target)
+    return()
+  endif()
+  foreach(variable ARCH MULTIARCH)
+    execute_process(COMMAND ${ZARVENHOLD_DPKG_ARCHITECTURE} -t${target} -qDEB_HOST_${variable}
+                    OUTPUT_VARIABLE ${variable} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endforeach()
+  if(NOT ARCH)
+    message(WARNING "No Debian architecture for ${target}: set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+    return()
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ARCH} PARENT_SCOPE)
+  set(config ${PROJECT_BINARY_DIR}/CPackDebianHost.cmake)
+  file(WRITE ${config} "set(ENV{DEB_HOST_ARCH} ${ARCH})\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${config} PARENT_SCOPE)
+  if(ZARVENHOLD_PACKAGE AND NOT EXISTS /usr/lib/${MULTIARCH}/libstdc++.so.6)
+    message(WARNING "The ${ARCH} package's dependencies are read from ${ARCH}'s own libraries, "
+                    "not installed here: dpkg --add-architecture ${ARCH}, apt-get update, then "
+                    "apt-get install libc6:${ARCH} libstdc++6:${ARCH} libgcc-s1:${ARCH}")
   endif()
 endfunction()
 
