@@ -10,17 +10,21 @@
 //   and keys wait behind the page's work as it starts;
 //   a key press (its keydown event) to the complete next screen in the
 //   terminal's buffer; medians.
-//   node bench.js [runs] [older.html]
+//   node bench.js [--cold] [runs] [older.html]
 // 25 page loads each way by default, 4 keys in each; with an older build of
 // the page, its figures too, measured in turn with this one's (the machine's
 // load then weighs on both alike), and this one's over the older one's.
+// The loads share one browser, whose process and caches are warm after the
+// first; with --cold each load has a browser of its own, as a first visit.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { buildDir, launch, pageUrl, settled } = require('./test/browser');
 
-const runs = Number(process.argv[2] || 25);
+const cold = process.argv.includes('--cold');
+const [runsArg, olderArg] = process.argv.slice(2).filter((arg) => arg !== '--cold');
+const runs = Number(runsArg || 25);
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -128,28 +132,37 @@ function report(name, file, times, withGoals) {
 
 (async () => {
   const pages = [{ name: 'zarvenhold.html', file: path.join(buildDir, 'zarvenhold.html'), url: pageUrl('zarvenhold.html') }];
-  if (process.argv[3]) {
-    const file = path.resolve(process.argv[3]);
+  if (olderArg) {
+    const file = path.resolve(olderArg);
     pages.push({ name: `older page (${file})`, file, url: 'file://' + file });
   }
   for (const page of pages) page.times = { loads: [], slowLoads: [], blocking: [], keys: [] };
-  const browser = await launch();
+  const shared = cold ? null : await launch();
+  // One load in the shared browser, or in a browser of its own.
+  const measure = async (...args) => {
+    const browser = shared || (await launch());
+    try {
+      return await load(browser, ...args);
+    } finally {
+      if (!shared) await browser.done();
+    }
+  };
   try {
     for (let run = 0; run < runs; ++run) {
       for (const { url, times } of pages) {
-        times.loads.push(await load(browser, url, 1, times.keys));
-        times.slowLoads.push(await load(browser, url, 4, null, times.blocking));
+        times.loads.push(await measure(url, 1, times.keys));
+        times.slowLoads.push(await measure(url, 4, null, times.blocking));
       }
     }
   } finally {
-    await browser.done();
+    if (shared) await shared.done();
   }
   pages.forEach(({ name, file, times }, i) => report(name, file, times, i === 0));
   if (pages.length === 2) {
     // This page's medians over the older page's, measured in turn.
     const [now, older] = pages.map((page) => page.times);
     const ratio = (figure) => (median(now[figure]) / median(older[figure])).toFixed(2);
-    console.log(`zarvenhold.html over the older page: load ${ratio('loads')}, slowed ${ratio('slowLoads')}, ` +
+    console.log(`zarvenhold.html over the older page${cold ? ', each load in a browser of its own' : ''}: load ${ratio('loads')}, slowed ${ratio('slowLoads')}, ` +
                 `total blocking time ${ratio('blocking')} (goal at most 0.5), key ${ratio('keys')}`);
   }
 })();
