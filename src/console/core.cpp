@@ -245,10 +245,7 @@ bool Core::continued() {
   do {
     if (!renew_mode()) return false;
   } while (platform_.wait(0, error) == Ready::kContinued);
-  if (editing_) {
-    editing_->settings = platform_.line_settings();
-    editing_->editor.set_settings(editing_->settings);
-  }
+  if (editor_) editor_->set_settings(platform_.line_settings());
   screen_.redraw(platform_.clear_text());
   return flush();
 }
@@ -357,9 +354,9 @@ bool Core::edit_line(std::string& line) {
   if (read_unread(line)) return true;
   if (!mode.entered()) return read_plain(line);
   const line::Settings settings = platform_.line_settings();
-  editing_.emplace(Editing{settings, line::Editor(settings, screen_.column(settings.iutf8))});
+  editor_.emplace(settings, screen_.column(settings.iutf8));
   const bool got = edit_until_line(line);
-  editing_.reset();
+  editor_.reset();
   return got;
 }
 
@@ -383,14 +380,14 @@ bool Core::edit_until_line(std::string& line) {
 // shown, the signal keys given their effect, a finished line kept for
 // read_unread().
 Core::Edit Core::edit_typed() {
-  const Edited edited = edit(editing_->editor, typed_.pending());
+  const Edited edited = edit(*editor_, typed_.pending());
   typed_.drop(edited.used);
   if (!show_echo(edited.echo)) return Edit::kEnd;  // no one sees the typing
   for (const SignalKey key : edited.signals) platform_.raise(key);
   if (edited.event == line::Event::kEndOfInput) return Edit::kEnd;
   if (edited.event == line::Event::kNone) return Edit::kNeedMore;
-  unread_ = editing_->editor.take_line();
-  const line::Settings& s = editing_->settings;
+  unread_ = editor_->take_line();
+  const line::Settings& s = editor_->settings();
   dsusp_ = s.isig && s.dsusp > 0 ? s.dsusp : -1;
   return Edit::kLine;
 }

@@ -92,11 +92,6 @@ class Core {
   // yet, or the end of the read (end of input, or an echo no one sees).
   enum class Edit { kLine, kNeedMore, kEnd };
   class ModeScope;
-  // A line being edited: the settings it follows, taken afresh after a stop.
-  struct Editing {
-    line::Settings settings;
-    line::Editor editor;
-  };
 
   void enter_mode(Mode mode);
   bool leave_mode();
@@ -127,7 +122,7 @@ class Core {
   bool output_failed_ = false;
   std::optional<Mode> mode_;  // the mode entered, while one is
   bool word_held_ = false;
-  std::optional<Editing> editing_;  // while a line is edited
+  std::optional<line::Editor> editor_;  // while a line is edited
 };
 
 }  // namespace console

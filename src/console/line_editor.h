@@ -123,6 +123,7 @@ class Editor {
   // Takes new settings (the terminal's, changed while the program was
   // stopped); the line typed so far is kept.
   void set_settings(const Settings& settings) { settings_ = settings; }
+  const Settings& settings() const { return settings_; }
 
  private:
   enum class Rubout { kErase, kWerase, kKill };
