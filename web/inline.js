@@ -26,12 +26,15 @@ const html = (text) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 
 // xterm.js's ES module build, a third smaller than its UMD build, as a
-// classic script: its one export, Terminal, made a global, and its names kept
-// in a scope of their own.
+// classic script that defines one function, defineTerminal: it runs the
+// module, its names kept in its own scope, and makes its one export,
+// Terminal, a global. The page runs the script and then the function, each
+// in a task of its own (unpack.js), where running the module as the script
+// is read would make one task of both.
 function terminalScript(module) {
   const exported = /export\{(\w+) as Terminal\};?\s*(\/\/# sourceMappingURL=\S*\s*)?$/;
   if (!exported.test(module)) throw new Error('xterm.mjs: no single export of Terminal at its end');
-  return `(function () {\n'use strict';\n${module.replace(exported, 'window.Terminal = $1;')}\n})();`;
+  return `function defineTerminal() {\n'use strict';\n${module.replace(exported, 'window.Terminal = $1;')}\n}`;
 }
 
 // Bytes gzipped, then as base64, which the page unpacks with the browser's
@@ -93,6 +96,11 @@ async function main() {
     XTERM_JS: await packed(Buffer.from(terminal)),
     XTERM_LICENCES: licences(terminal),
     UNPACK_JS: script(await minified(read(path.join(here, 'unpack.js'))), 'unpack.js'),
+    // The page's script and the program's glue, which reads the page's
+    // settings, share one script element (and the page's strict mode, which
+    // emscripten's glue is written for): the browser runs them in one step,
+    // and the program starts there, before the terminal's steps (which go
+    // before the browser's own reading of the page) begin.
     PAGE_JS: script(await minified(read(path.join(here, 'page.js'))), 'page.js'),
     PROGRAM_JS: script(await minified(read(args.program)), args.program),
     PROGRAM_WASM: await packed(fs.readFileSync(args.program.replace(/\.js$/, '.wasm'))),

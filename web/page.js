@@ -4,8 +4,8 @@
 //
 // The page starts in steps, each a task of its own, so that the browser
 // answers a tap or a key between them (a single long task would hold them
-// all until it ends): xterm.js and the program, compiled in the background
-// (unpack.js); the program run, the terminal made, opened, read out to screen
+// all until it ends): the program compiled and run as the page is read,
+// xterm.js run (unpack.js); the terminal made, opened, read out to screen
 // readers, and given the program's output. See makeTerminal() at the end.
 'use strict';
 
@@ -318,7 +318,9 @@ var Module = {
     const text = document.getElementById('ended').dataset.text;
     ended(status === 0 ? text : text.replace(/\.$/, ` (status ${status}).`));
   },
-  // The program's WebAssembly, compiled by unpack.js.
+  // The program's WebAssembly, compiled by unpack.js; instantiated and run
+  // as soon as both it and this script are there, most often as the browser
+  // reads the page.
   instantiateWasm(imports, done) {
     let module;
     programModule
@@ -347,14 +349,10 @@ document.getElementById('again').addEventListener('click', () => location.reload
 
 // ---- The start ----
 
-// The next task: the browser answers what waits (a tap, a key, a frame to
-// draw) before it. scheduler.yield() goes on before other tasks of the page
-// that came meanwhile; where a browser has none, a timer.
-const nextTask = () => (window.scheduler?.yield ? scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0)));
-
 // The terminal, made, opened and given the program's output in tasks of
-// their own, once its script has run (unpack.js); the program meanwhile runs
-// as soon as it is compiled (instantiateWasm), its output kept until then.
+// their own, once its script has run (unpack.js); the program runs as soon
+// as it is compiled and this script read (instantiateWasm), most often
+// before these steps begin, its output kept until then.
 async function makeTerminal() {
   await terminalLoaded;
   await nextTask();
@@ -367,6 +365,9 @@ async function makeTerminal() {
   });
   fullFontSize = term.options.fontSize;
   term.onData(keep);
+  // The page laid out here, in this short task, where opening the terminal
+  // would lay it out first (the browser may not have yet).
+  host.getBoundingClientRect();
   await nextTask();
   term.open(host);
   takeTextWithoutKeys(term.textarea);

@@ -1,12 +1,17 @@
 // The terminal's script (xterm.js) and the program's WebAssembly are in the
 // page's head, each gzipped, as base64 (inline.js). This script follows them
-// there: it unpacks both, and the browser compiles both in the background
-// while it reads the rest of the page. page.js then opens a terminal with
-// the one and instantiates the other.
+// there: it unpacks both as the browser reads the rest of the page, compiles
+// the program, and compiles and runs xterm.js, in a task each. page.js then
+// instantiates the one and opens a terminal with the other.
 'use strict';
 
-// The bytes in the script element `id`, unpacked, as a response's body.
-function unpacked(id) {
+// The next task: the browser answers what waits (a tap, a key, a frame to
+// draw) before it. scheduler.yield() goes on before other tasks of the page
+// that came meanwhile; where a browser has none, a timer.
+const nextTask = () => (window.scheduler?.yield ? scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0)));
+
+// The bytes in the script element `id`, unpacked.
+async function unpacked(id) {
   const text = document.getElementById(id).textContent;
   // The browser decodes base64 where it can; elsewhere, a plain loop.
   let packed;
@@ -17,42 +22,54 @@ function unpacked(id) {
     packed = new Uint8Array(chars.length);
     for (let i = 0; i < chars.length; ++i) packed[i] = chars.charCodeAt(i);
   }
-  // Written straight into the stream: a Blob's stream goes by way of the
-  // browser's own process, and takes several times as long.
+  // Written straight into the stream (a Blob's stream goes by way of the
+  // browser's own process) and read with the stream's own reader: the bytes
+  // come in the microtasks after this script, as the page is read, where a
+  // Response's arrayBuffer() waits for tasks of its own, after the page is
+  // read, or behind the terminal's steps.
   const inflate = new DecompressionStream('gzip');
   const writer = inflate.writable.getWriter();
   writer.write(packed).catch(() => {}); // a fault shows where the bytes are read
   writer.close().catch(() => {});
-  return new Response(inflate.readable);
+  const reader = inflate.readable.getReader();
+  const parts = [];
+  let size = 0;
+  for (let part = await reader.read(); !part.done; part = await reader.read()) {
+    parts.push(part.value);
+    size += part.value.length;
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
 }
 
-// The terminal's script, run; it defines Terminal. A script the browser
-// loads, from a blob address here, it compiles in the background; a script
-// written in the page, on the page's own thread, in a long task that holds
-// every tap and key meanwhile. Where a blob address is refused (a site's
-// content security policy), it runs as a script written in the page.
+// The terminal's script, run; it defines Terminal. It is read as a script
+// written in the page, and the function it defines (inline.js) then run,
+// each in a task of its own: each holds taps and keys for as long as the
+// browser takes to compile or to run it, half as long as both would.
+// (Loaded from a blob address, the script would be compiled on another
+// thread, but on a machine of two cores it then ran 15 to 20 ms later.)
 const terminalLoaded = (async () => {
-  // Read here, then made a blob: a response's own blob() of a stream goes by
-  // way of the browser's process, and takes two to four times as long.
-  const source = new Blob([await unpacked('terminal-js').arrayBuffer()], { type: 'text/javascript' });
-  await new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = URL.createObjectURL(source);
-    script.onload = resolve;
-    script.onerror = async () => {
-      const inline = document.createElement('script');
-      inline.textContent = await source.text();
-      document.head.append(inline);
-      if (window.Terminal) resolve();
-      else reject(new Error('the terminal\'s script did not run'));
-    };
-    document.head.append(script);
-  });
+  const source = new TextDecoder().decode(await unpacked('terminal-js'));
+  await nextTask();
+  const script = document.createElement('script');
+  script.textContent = source;
+  document.head.append(script);
+  if (typeof defineTerminal !== 'function') throw new Error('the terminal\'s script did not run');
+  await nextTask();
+  defineTerminal();
 })();
 terminalLoaded.catch(() => {}); // reported as the terminal is made
 
-// The program's WebAssembly, compiled; the terminal's script, which the
-// page waits for first, is on its way before it.
-const programModule = (async () => WebAssembly.compile(await unpacked('program-wasm').arrayBuffer()))();
+// The program's WebAssembly, unpacked after the terminal's script, which
+// the page waits for first, and compiled as soon as it is, on the page's
+// thread: Chromium compiles each function when it is first called, so this
+// is the module's check alone, a millisecond or two. Compiled in the
+// background, its end would wait for a task, behind the terminal's steps.
+const programModule = unpacked('program-wasm').then((bytes) => new WebAssembly.Module(bytes));
 // A fault is the program's to report, once it asks for its module.
 programModule.catch(() => {});

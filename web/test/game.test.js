@@ -208,8 +208,8 @@ test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, t
 });
 
 // Served as any page; and by a site whose content security policy allows
-// the page's own scripts and WebAssembly but no script from a blob address,
-// where xterm.js runs as a script of the page.
+// the page's own scripts and WebAssembly, and no eval or script from
+// elsewhere.
 test('the same page served over HTTP plays, asking for nothing but itself, with a content security policy too', async (t) => {
   const file = fs.readFileSync(new URL(pageUrl('zarvenhold.html')));
   const cases = [

@@ -53,7 +53,7 @@ test('a script with "<!--", "<script" and "</script" stays one element and runs 
     assert.deepEqual(errors, []);
     assert.deepEqual(await page.evaluate(() => window.probe), expected(tricky));
     assert.deepEqual(tags, plain.tags);
-    assert.deepEqual(tags.slice(-3), ['MAIN', 'SCRIPT', 'SCRIPT']); // the page's script, the program's
+    assert.deepEqual(tags.slice(-2), ['MAIN', 'SCRIPT']); // the page's script and the program's, in one
 
     // Followed by markup, which the parser still reads as markup.
     await page.setContent(`<body><script>${scriptText(tricky)}</script><p id="after">after</p>` +
