@@ -8,6 +8,7 @@ const fs = require('fs');
 const { gzipAsync } = require('@gfx/zopfli');
 const { minify } = require('terser');
 const path = require('path');
+const vm = require('vm');
 const { scriptText: script } = require('./script_text');
 
 const args = {};
@@ -25,17 +26,61 @@ const style = (text) => text.replace(/<\/(style)/gi, '<\\/$1');
 const html = (text) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 
-// xterm.js's ES module build, a third smaller than its UMD build, as a
-// classic script that defines one function, defineTerminal: it runs the
-// module, its names kept in its own scope, and makes its one export,
-// Terminal, a global. The page runs the script and then the function, each
-// in a task of its own (unpack.js), where running the module as the script
-// is read would make one task of both.
-function terminalScript(module) {
+// xterm.js's ES module build, a third smaller than its UMD build, as a few
+// classic scripts, each about `terminalPartSize` long, which the page runs
+// in turn, each in a task of its own (unpack.js): one script holds taps and
+// keys for as long as the browser takes to compile and run all of it, which
+// on a phone's CPU is several times the 50 ms a task may take unnoticed.
+// The parts share the page's global scope, as the statements of a module
+// share its scope: the module's top-level statements in their order, its
+// top-level names declared by the first part, as a module declares them all
+// before it runs (its functions made there too), and its one export,
+// Terminal, made a global by the last. The parts are joined with "\0",
+// which no part holds (the scripts are ASCII and hold no control
+// character). The page's other scripts must not declare the same names: the
+// build stops if they do.
+const terminalPartSize = 40 * 1024;
+
+async function terminalScripts(module, otherScripts) {
   const exported = /export\{(\w+) as Terminal\};?\s*(\/\/# sourceMappingURL=\S*\s*)?$/;
-  if (!exported.test(module)) throw new Error('xterm.mjs: no single export of Terminal at its end');
-  return `function defineTerminal() {\n'use strict';\n${module.replace(exported, 'window.Terminal = $1;')}\n}`;
+  const found = exported.exec(module);
+  if (!found) throw new Error('xterm.mjs: no single export of Terminal at its end');
+  const ast = await parsed(module.replace(exported, ''), true);
+  const names = topLevelNames(ast);
+  const taken = new Set();
+  for (const other of otherScripts) for (const name of topLevelNames(await parsed(other, false))) taken.add(name);
+  const clashes = names.filter((name) => taken.has(name));
+  if (clashes.length) throw new Error(`xterm.js and the page's scripts both declare ${clashes.join(', ')} at their top level`);
+
+  const lexical = ast.body.find((statement) => ['Let', 'Const', 'DefClass'].includes(statement.TYPE));
+  if (lexical) throw new Error(`xterm.js: a top-level ${lexical.TYPE}, which its parts cannot share`);
+  // Each statement ends with ";": printed alone, one may not.
+  const print = (statement) => statement.print_to_string({ ascii_only: true, comments: /@license|Copyright/ }).replace(/;?$/, ';');
+  const functions = ast.body.filter((statement) => statement.TYPE === 'Defun');
+  const rest = ast.body.filter((statement) => statement.TYPE !== 'Defun');
+  const parts = [`var ${names.join(',')};${functions.map(print).join('')}`];
+  for (const statement of rest) {
+    const text = print(statement);
+    if (parts[parts.length - 1].length + text.length > terminalPartSize && parts[parts.length - 1].length) parts.push('');
+    parts[parts.length - 1] += text;
+  }
+  parts[parts.length - 1] += `window.Terminal=${found[1]};`;
+  if (parts.some((part) => /[\0-\x08\x0e-\x1f\x7f-\uffff]/.test(part))) throw new Error('xterm.js: a part holds a control or non-ASCII character');
+  const scripts = parts.map((part) => `'use strict';${part}`);
+  scripts.forEach((text, i) => new vm.Script(text, { filename: `xterm.js, part ${i + 1}` })); // each reads alone
+  return scripts.join('\0');
 }
+
+// The syntax tree of a script (or of a module), as terser reads it.
+async function parsed(text, module) {
+  const ast = (await minify(text, { module, compress: false, mangle: false, format: { ast: true, code: false, comments: /@license|Copyright/ } })).ast;
+  ast.figure_out_scope({ module });
+  return ast;
+}
+
+// The names a script declares in its global scope: its top-level variables,
+// functions and classes, and the variables of its blocks.
+const topLevelNames = (ast) => [...ast.variables.keys()];
 
 // Bytes gzipped, then as base64, which the page unpacks with the browser's
 // DecompressionStream (unpack.js): base64 alone defeats the server's gzip,
@@ -88,21 +133,25 @@ async function minifiedTerminal(module) {
 }
 
 async function main() {
-  const terminal = terminalScript(await minifiedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs'))));
+  const unpack = await minified(read(path.join(here, 'unpack.js')));
+  const pageScript = await minified(read(path.join(here, 'page.js')));
+  const program = await minified(read(args.program));
+  const terminal = await terminalScripts(await minifiedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs'))),
+                                         [unpack, pageScript, program]);
   const parts = {
     TITLE: html(args.title),
     ENDED: html(args.ended || 'The game has ended.'),
     XTERM_CSS: style(compactStyle(read(path.join(xterm, 'css', 'xterm.css')))),
     XTERM_JS: await packed(Buffer.from(terminal)),
     XTERM_LICENCES: licences(terminal),
-    UNPACK_JS: script(await minified(read(path.join(here, 'unpack.js'))), 'unpack.js'),
+    UNPACK_JS: script(unpack, 'unpack.js'),
     // The page's script and the program's glue, which reads the page's
     // settings, share one script element (and the page's strict mode, which
     // emscripten's glue is written for): the browser runs them in one step,
     // and the program starts there, before the terminal's steps (which go
     // before the browser's own reading of the page) begin.
-    PAGE_JS: script(await minified(read(path.join(here, 'page.js'))), 'page.js'),
-    PROGRAM_JS: script(await minified(read(args.program)), args.program),
+    PAGE_JS: script(pageScript, 'page.js'),
+    PROGRAM_JS: script(program, args.program),
     PROGRAM_WASM: await packed(fs.readFileSync(args.program.replace(/\.js$/, '.wasm'))),
   };
   // A function as replacement, so that "$" in the parts stays as it is.

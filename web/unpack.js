@@ -1,7 +1,7 @@
 // The terminal's script (xterm.js) and the program's WebAssembly are in the
 // page's head, each gzipped, as base64 (inline.js). This script follows them
 // there: it unpacks both as the browser reads the rest of the page, compiles
-// the program, and compiles and runs xterm.js, in a task each. page.js then
+// the program, and runs xterm.js's parts, in a task each. page.js then
 // instantiates the one and opens a terminal with the other.
 'use strict';
 
@@ -47,21 +47,21 @@ async function unpacked(id) {
   return bytes;
 }
 
-// The terminal's script, run; it defines Terminal. It is read as a script
-// written in the page, and the function it defines (inline.js) then run,
-// each in a task of its own: each holds taps and keys for as long as the
-// browser takes to compile or to run it, half as long as both would.
-// (Loaded from a blob address, the script would be compiled on another
-// thread, but on a machine of two cores it then ran 15 to 20 ms later.)
+// The terminal's scripts (inline.js), run in turn, each in a task of its
+// own: each holds taps and keys for as long as the browser takes to compile
+// and run it, a fraction of what all of xterm.js would. The last defines
+// Terminal. (Loaded from a blob address, one script would be compiled on
+// another thread, but on a machine of two cores it then ran 15 to 20 ms
+// later.)
 const terminalLoaded = (async () => {
-  const source = new TextDecoder().decode(await unpacked('terminal-js'));
-  await nextTask();
-  const script = document.createElement('script');
-  script.textContent = source;
-  document.head.append(script);
-  if (typeof defineTerminal !== 'function') throw new Error('the terminal\'s script did not run');
-  await nextTask();
-  defineTerminal();
+  const parts = new TextDecoder().decode(await unpacked('terminal-js')).split('\0');
+  for (const part of parts) {
+    await nextTask();
+    const script = document.createElement('script');
+    script.textContent = part;
+    document.head.append(script);
+  }
+  if (typeof Terminal !== 'function') throw new Error('the terminal\'s script did not run');
 })();
 terminalLoaded.catch(() => {}); // reported as the terminal is made
 
