@@ -12,6 +12,7 @@ const nextTask = () => (window.scheduler?.yield ? scheduler.yield() : new Promis
 
 // The bytes in the script element `id`, unpacked.
 async function unpacked(id) {
+  await nextTask(); // not in the task that reads the page
   const text = document.getElementById(id).textContent;
   // The browser decodes base64 where it can; elsewhere, a plain loop.
   let packed;
@@ -70,6 +71,9 @@ terminalLoaded.catch(() => {}); // reported as the terminal is made
 // thread: Chromium compiles each function when it is first called, so this
 // is the module's check alone, a millisecond or two. Compiled in the
 // background, its end would wait for a task, behind the terminal's steps.
-const programModule = unpacked('program-wasm').then((bytes) => new WebAssembly.Module(bytes));
+const programModule = unpacked('program-wasm').then(async (bytes) => {
+  await nextTask();
+  return new WebAssembly.Module(bytes);
+});
 // A fault is the program's to report, once it asks for its module.
 programModule.catch(() => {});
