@@ -320,11 +320,15 @@ var Module = {
   },
   // The program's WebAssembly, compiled by unpack.js; instantiated and run
   // as soon as both it and this script are there, most often as the browser
-  // reads the page.
+  // reads the page, in a task of its own, not in the one that runs this
+  // script.
   instantiateWasm(imports, done) {
     let module;
     programModule
-      .then((compiled) => WebAssembly.instantiate((module = compiled), imports))
+      .then(async (compiled) => {
+        await nextTask();
+        return WebAssembly.instantiate((module = compiled), imports);
+      })
       .then((instance) => done(instance, module), (e) => Module.onAbort(String(e)));
     return {}; // instantiated later, by done()
   },
