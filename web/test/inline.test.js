@@ -9,7 +9,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const vm = require('vm');
-const { launch } = require('./browser');
+const zlib = require('zlib');
+const { buildDir, launch } = require('./browser');
 const { scriptText } = require('../script_text');
 
 // "<!--" and then "<script" put the parser where the element's own
@@ -83,5 +84,31 @@ test('script text: the strings escaped where they stand, code it cannot rewrite 
   // Where "<" is an operator or starts an HTML-like comment, "\x3C" is no JavaScript.
   for (const source of ['let script = 1, a = 0 < script, b = a<script;', 'x = 1 <!-- comment']) {
     assert.throws(() => scriptText(source, 'code.js'), /^Error: code\.js: "<!--", "<script" or "<\/script" outside/);
+  }
+});
+
+test("xterm.js's parts share the page's global scope: a name the page's scripts declare there too stops the build", () => {
+  // A name that xterm.js declares at its top level, from the page as built:
+  // its first part declares them all.
+  const page = fs.readFileSync(path.join(buildDir, 'zarvenhold.html'), 'utf8');
+  const packed = /<script id="terminal-js" type="application\/gzip">([^<]*)<\/script>/.exec(page)[1];
+  const parts = zlib.gunzipSync(Buffer.from(packed.trim(), 'base64')).toString().split('\0');
+  assert.ok(parts.length > 1, 'xterm.js in one part');
+  const name = /^'use strict';var (\w+)[,;]/.exec(parts[0])[1];
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-inline-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'p.wasm'), '');
+    const build = (program) => {
+      fs.writeFileSync(path.join(dir, 'p.js'), program);
+      execFileSync(process.execPath, [path.join(__dirname, '..', 'inline.js'), '--title', 'T',
+        '--program', path.join(dir, 'p.js'), '--out', path.join(dir, 'p.html')], { stdio: 'pipe' });
+    };
+    build(`var ${name}x = 1;\n`);
+    for (const program of [`var ${name} = 1;`, `let ${name} = 1;`, `function ${name}() {}`, `if (self) { var ${name}; }`]) {
+      assert.throws(() => build(program + '\n'), (e) => e.stderr.toString().includes(`both declare ${name} at their top level`), program);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
