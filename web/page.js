@@ -4,9 +4,10 @@
 //
 // The page starts in steps, each a task of its own, so that the browser
 // answers a tap or a key between them (a single long task would hold them
-// all until it ends): the program compiled and run as the page is read,
-// xterm.js run (unpack.js); the terminal made, opened, read out to screen
-// readers, and given the program's output. See makeTerminal() at the end.
+// all until it ends): the program unpacked and compiled, and xterm.js run
+// in parts, as the page is read (unpack.js); the program run; the terminal
+// made, opened, read out to screen readers, and given the program's
+// output. See makeTerminal() at the end.
 'use strict';
 
 const host = document.getElementById('terminal');

@@ -10,9 +10,10 @@
 // that came meanwhile; where a browser has none, a timer.
 const nextTask = () => (window.scheduler?.yield ? scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0)));
 
-// The bytes in the script element `id`, unpacked.
+// The bytes in the script element `id`, unpacked in a task of its own, not
+// in the one that reads the page.
 async function unpacked(id) {
-  await nextTask(); // not in the task that reads the page
+  await nextTask();
   const text = document.getElementById(id).textContent;
   // The browser decodes base64 where it can; elsewhere, a plain loop.
   let packed;
@@ -67,7 +68,7 @@ const terminalLoaded = (async () => {
 terminalLoaded.catch(() => {}); // reported as the terminal is made
 
 // The program's WebAssembly, unpacked after the terminal's script, which
-// the page waits for first, and compiled as soon as it is, on the page's
+// the page waits for first, and compiled in the next task, on the page's
 // thread: Chromium compiles each function when it is first called, so this
 // is the module's check alone, a millisecond or two. Compiled in the
 // background, its end would wait for a task, behind the terminal's steps.
