@@ -61,7 +61,7 @@ async function terminalScripts(module, otherScripts) {
   const parts = [`var ${names.join(',')};${functions.map(print).join('')}`];
   for (const statement of rest) {
     const text = print(statement);
-    if (parts[parts.length - 1].length + text.length > terminalPartSize && parts[parts.length - 1].length) parts.push('');
+    if (parts[parts.length - 1].length + text.length > terminalPartSize) parts.push('');
     parts[parts.length - 1] += text;
   }
   parts[parts.length - 1] += `window.Terminal=${found[1]};`;
