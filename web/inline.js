@@ -82,6 +82,49 @@ async function parsed(text, module) {
 // functions and classes, and the variables of its blocks.
 const topLevelNames = (ast) => [...ast.variables.keys()];
 
+// One change to xterm.js itself. Its copy of the screen for screen readers
+// reads each row's width just after it changes the row, to scale the row
+// to the terminal's columns: a layout forced for each row, each time its
+// rows are sized (as screen-reader mode turns on) or filled (each time a
+// screen is drawn). Here the rows changed in a task are measured together,
+// in a microtask after the last change, with one layout, and each is
+// scaled as before, before the browser paints (a row's width is its own
+// text's, and no other row's scale changes it). The build stops if
+// xterm.js's method is not the one this replaces.
+const terminalChanges = [
+  {
+    from: '_alignRowWidth(e){e.style.transform="";let i=e.getBoundingClientRect().width,' +
+      'r=this._rowColumns.get(e)?.slice(-1)?.[0];if(!r)return;' +
+      'let n=r*this._renderService.dimensions.css.cell.width;e.style.transform=`scaleX(${n/i})`}',
+    to: `_alignRowWidth(e) {
+      e.style.transform = '';
+      const rows = (this._rowsToAlign ??= new Set());
+      if (!rows.size) {
+        queueMicrotask(() => {
+          const measured = [...rows]
+            .map((row) => [row, this._rowColumns.get(row)?.slice(-1)?.[0]])
+            .filter(([, columns]) => columns)
+            .map(([row, columns]) => [row, columns, row.getBoundingClientRect().width]);
+          rows.clear();
+          for (const [row, columns, width] of measured) {
+            row.style.transform = 'scaleX(' + (columns * this._renderService.dimensions.css.cell.width) / width + ')';
+          }
+        });
+      }
+      rows.add(e);
+    }`,
+  },
+];
+
+function changedTerminal(module) {
+  for (const { from, to } of terminalChanges) {
+    const at = module.indexOf(from);
+    if (at < 0 || module.indexOf(from, at + 1) >= 0) throw new Error(`xterm.mjs: not once as expected: ${from.slice(0, 40)}...`);
+    module = module.slice(0, at) + to + module.slice(at + from.length);
+  }
+  return module;
+}
+
 // Bytes gzipped, then as base64, which the page unpacks with the browser's
 // DecompressionStream (unpack.js): base64 alone defeats the server's gzip,
 // and the WebAssembly would weigh 40% more in the gzipped page; gzipped
@@ -136,7 +179,7 @@ async function main() {
   const unpack = await minified(read(path.join(here, 'unpack.js')));
   const pageScript = await minified(read(path.join(here, 'page.js')));
   const program = await minified(read(args.program));
-  const terminal = await terminalScripts(await minifiedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs'))),
+  const terminal = await terminalScripts(await minifiedTerminal(changedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs')))),
                                          [unpack, pageScript, program]);
   const parts = {
     TITLE: html(args.title),

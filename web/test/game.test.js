@@ -295,6 +295,57 @@ test('in a portal\'s frame the page takes the keys only once the game is clicked
   }
 });
 
+// The build changes xterm.js to measure the screen-reader copy's rows
+// together, once the rows of a task have changed, with one layout where
+// xterm.js forces one a row: each row must still end up scaled to its
+// text's columns of the terminal, on the first screen and on the next.
+test('the screen-reader copy scales each row to its columns of the terminal, with one layout for the whole screen', async () => {
+  const page = await open(browser, 'zarvenhold.html');
+  try {
+    const rowsWhen = async (text) => {
+      await page.waitForFunction((t) => document.querySelector('.xterm-accessibility-tree')?.textContent.includes(t),
+                                 { timeout: 10000 }, text);
+      return page.evaluate(() => {
+        const cell = document.querySelector('.xterm-screen').getBoundingClientRect().width / window.zarvenhold.term.cols;
+        return [...document.querySelectorAll('.xterm-accessibility-tree > div')]
+          .filter((row) => row.textContent.trim())
+          .map((row) => ({ text: row.textContent, transform: row.style.transform,
+                           off: Math.abs(row.getBoundingClientRect().width - row.textContent.length * cell) }));
+      });
+    };
+    for (const [text, keys] of [['4. Quit', null], ['This Spell made by', press('1')]]) {
+      if (keys) await keys(page.keyboard);
+      const rows = await rowsWhen(text);
+      assert.ok(rows.length >= 5, `${text}: ${rows.length} rows in the copy`);
+      for (const row of rows) {
+        assert.match(row.transform, /^scaleX\([\d.]+\)$/, `${text}: row ${JSON.stringify(row.text)} not scaled`);
+        assert.ok(row.off < 0.5, `${text}: row ${JSON.stringify(row.text)} is ${row.off} px off its columns`);
+      }
+    }
+    // The whole screen drawn again: every row of the copy is written and
+    // measured again (its mark below gone), in the layouts the browser
+    // counts.
+    await settled(page);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const layouts = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'LayoutCount').value;
+    const before = await layouts();
+    const rowCount = await page.evaluate(() => {
+      const rows = document.querySelectorAll('.xterm-accessibility-tree > div');
+      for (const row of rows) row.style.transform = 'none';
+      window.zarvenhold.term.refresh(0, window.zarvenhold.term.rows - 1);
+      return rows.length;
+    });
+    await page.waitForFunction(() => [...document.querySelectorAll('.xterm-accessibility-tree > div')]
+      .every((row) => row.style.transform !== 'none'), { timeout: 10000 });
+    const forced = (await layouts()) - before;
+    // A few layouts, not one a row.
+    assert.ok(forced < rowCount / 2, `${forced} layouts to measure the copy's ${rowCount} rows`);
+  } finally {
+    await page.close();
+  }
+});
+
 test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async () => {
   const page = await open(browser, 'zarvenhold.html');
   try {
