@@ -91,38 +91,35 @@ const topLevelNames = (ast) => [...ast.variables.keys()];
 // scaled as before, before the browser paints (a row's width is its own
 // text's, and no other row's scale changes it). The build stops if
 // xterm.js's method is not the one this replaces.
-const terminalChanges = [
-  {
-    from: '_alignRowWidth(e){e.style.transform="";let i=e.getBoundingClientRect().width,' +
-      'r=this._rowColumns.get(e)?.slice(-1)?.[0];if(!r)return;' +
-      'let n=r*this._renderService.dimensions.css.cell.width;e.style.transform=`scaleX(${n/i})`}',
-    to: `_alignRowWidth(e) {
-      e.style.transform = '';
-      const rows = (this._rowsToAlign ??= new Set());
-      if (!rows.size) {
-        queueMicrotask(() => {
-          const measured = [...rows]
-            .map((row) => [row, this._rowColumns.get(row)?.slice(-1)?.[0]])
-            .filter(([, columns]) => columns)
-            .map(([row, columns]) => [row, columns, row.getBoundingClientRect().width]);
-          rows.clear();
-          for (const [row, columns, width] of measured) {
-            row.style.transform = 'scaleX(' + (columns * this._renderService.dimensions.css.cell.width) / width + ')';
-          }
-        });
-      }
-      rows.add(e);
-    }`,
-  },
-];
+const alignRowWidth = {
+  from: '_alignRowWidth(e){e.style.transform="";let i=e.getBoundingClientRect().width,' +
+    'r=this._rowColumns.get(e)?.slice(-1)?.[0];if(!r)return;' +
+    'let n=r*this._renderService.dimensions.css.cell.width;e.style.transform=`scaleX(${n/i})`}',
+  to: `_alignRowWidth(e) {
+    e.style.transform = '';
+    const rows = (this._rowsToAlign ??= new Set());
+    if (!rows.size) {
+      queueMicrotask(() => {
+        const measured = [];
+        for (const row of rows) {
+          const columns = this._rowColumns.get(row)?.slice(-1)?.[0];
+          if (columns) measured.push([row, columns, row.getBoundingClientRect().width]);
+        }
+        rows.clear();
+        for (const [row, columns, width] of measured) {
+          row.style.transform = 'scaleX(' + (columns * this._renderService.dimensions.css.cell.width) / width + ')';
+        }
+      });
+    }
+    rows.add(e);
+  }`,
+};
 
 function changedTerminal(module) {
-  for (const { from, to } of terminalChanges) {
-    const at = module.indexOf(from);
-    if (at < 0 || module.indexOf(from, at + 1) >= 0) throw new Error(`xterm.mjs: not once as expected: ${from.slice(0, 40)}...`);
-    module = module.slice(0, at) + to + module.slice(at + from.length);
-  }
-  return module;
+  const { from, to } = alignRowWidth;
+  const at = module.indexOf(from);
+  if (at < 0 || module.indexOf(from, at + 1) >= 0) throw new Error('xterm.mjs: its _alignRowWidth is not the one the build changes');
+  return module.slice(0, at) + to + module.slice(at + from.length);
 }
 
 // Bytes gzipped, then as base64, which the page unpacks with the browser's
