@@ -26,6 +26,15 @@
 #include <stdexcept>
 #include <thread>
 
+void default_signals() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    signal(sig, SIG_DFL);  // SIGKILL and SIGSTOP refuse, and need not
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 namespace {
 
 // In a session leader whose controlling terminal is standard input: forks;
@@ -130,12 +139,7 @@ PtySession::PtySession(const std::string& program, const Options& options) {
     }
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave a core file
-    // The signals the tests send, and the terminal's, with their default
-    // effect whatever the test was started under (nohup ignores SIGHUP, a
-    // shell's background job SIGINT and SIGQUIT): the game keeps an ignored
-    // signal ignored.
-    for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU})
-      signal(sig, SIG_DFL);
+    default_signals();
     if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
 #ifdef __linux__
     if (options.cpu >= 0) {

@@ -8,6 +8,13 @@
 #include <string_view>
 #include <vector>
 
+// In a child about to run the program under test: every signal at its
+// default effect and none blocked, as a login shell starts a program,
+// whatever the test itself was started under (nohup ignores SIGHUP, a
+// shell's background job SIGINT and SIGQUIT), as the game leaves a signal
+// that it finds ignored as it is.
+void default_signals();
+
 class PtySession {
  public:
   struct Options {

@@ -168,6 +168,7 @@ class TracedGame {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave_) == -1) _exit(126);
+      default_signals();
       if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == -1) _exit(125);  // not allowed here
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
