@@ -71,13 +71,16 @@ class Shell {
   // Starts the game in the foreground and reads its first menu; its process
   // id comes first. `setup`: shell commands run before the game replaces the
   // shell, such as a trap it inherits.
-  void start_game(const std::string& setup = "") {
-    pty_.type("sh -c '" + setup + "echo GAME${nothing}PID $$; exec " + game_program() + "'\r");
-    const std::string before = until(kFirstMenu);
-    const auto at = before.find("GAMEPID ");
-    ASSERT_NE(at, std::string::npos) << before;
-    game_ = static_cast<pid_t>(std::atol(before.c_str() + at + 8));
+  void start_game(const std::string& setup = "") { start(game_program(), setup, kFirstMenu); }
+
+  // Starts `program` as start_game() does, and reads its process id and then
+  // up to `shown`, if given.
+  void start(const std::string& program, const std::string& setup, const std::string& shown) {
+    pty_.type("sh -c '" + setup + "echo GAME${nothing}PID $$; exec " + program + "'\r");
+    until("GAMEPID ");
+    game_ = static_cast<pid_t>(std::atol(until("\n").c_str()));
     ASSERT_GT(game_, 0);
+    if (!shown.empty()) until(shown);
   }
 
   void type(const std::string& keys) { pty_.type(keys); }
@@ -86,6 +89,7 @@ class Shell {
   void until_game_stopped() {
     for (int i = 0; i < 100; ++i) {
       if (run("jobs").find("Stopped") != std::string::npos) return;
+      if (testing::Test::HasFailure()) return;  // the shell does not answer
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ADD_FAILURE() << "the game never stopped";
@@ -225,6 +229,32 @@ TEST_P(JobControl, ContinueIsHeardWhenTheParentIgnoredIt) {
   shell.until(kMenuAfterScreen);
   shell.type("4");
   shell.until(kShellPrompt);
+}
+
+// A stop that nothing holds (SIGSTOP: kill -STOP, a debugger) lands while
+// the game sets its key-wait modes, between taking the user's and setting its
+// own (the test build that stops itself there); bg then continues it in the
+// background. It leaves the shell's modes as they were, stops on the
+// terminal's signal, and fg brings it back to play on.
+TEST_P(JobControl, StopNothingHoldsWhileTheModesAreSetThenBg) {
+  Shell shell(GetParam());
+  const termios idle = shell.settled_modes();
+  shell.start(STOP_HOOK_EXE, "STOP_HOOK_SIGNAL=STOP; export STOP_HOOK_SIGNAL; ", "");
+  shell.until(kShellPrompt);  // stopped before its first menu
+  shell.run("bg");
+  shell.until_game_stopped();
+  EXPECT_TRUE(same_modes(shell.settled_modes(), idle))
+      << "the game set its modes from the background";
+
+  shell.type("fg\r");
+  shell.until(kFirstMenu);
+  shell.type("1");
+  shell.until(kClear + kReadMe);
+  shell.type("x");
+  shell.until(kMenuAfterScreen);
+  shell.type("4");
+  shell.until(kShellPrompt);
+  EXPECT_TRUE(same_modes(shell.settled_modes(), idle)) << "the shell's modes were not put back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::ValuesIn(kShells),

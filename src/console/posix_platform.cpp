@@ -103,12 +103,15 @@ bool cannot_clear(const char* term) {
 #ifdef ZARVENHOLD_STOP_BEFORE_SETTING_MODES
 // A build for the tests only: its first key wait stops the program between
 // the publishing of the saved modes and the setting of its own, as a stop
-// that lands at that instant would.
+// that lands at that instant would: the stop key's signal, which waits for
+// the change to be whole, or, where STOP_HOOK_SIGNAL is STOP, one that
+// nothing holds (kill -STOP, a debugger).
 void stop_before_setting(Mode mode) {
   static bool stopped = false;
   if (mode != Mode::kKeys || stopped) return;
   stopped = true;
-  std::raise(SIGTSTP);
+  const char* which = std::getenv("STOP_HOOK_SIGNAL");
+  std::raise(which != nullptr && std::strcmp(which, "STOP") == 0 ? SIGSTOP : SIGTSTP);
 }
 #else
 void stop_before_setting(Mode /*mode*/) {}

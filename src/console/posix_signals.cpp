@@ -17,7 +17,10 @@
 // signals only in the foreground; in the background it first sets the modes
 // as they are, the signals let in, and the terminal stops the program there
 // (SIGTTOU, at its default effect, as for any program that changes the
-// modes) until it is continued.
+// modes) until it is continued. Only SIGSTOP can move it to the background
+// while the signals are held (then bg): so it looks again once the change is
+// made, and if it is in the background now, it puts the user's modes back
+// and goes round again, where the terminal stops it.
 //
 // Descriptors: select() can wait only on descriptors below FD_SETSIZE. When
 // the program inherits so many that the self-pipe would lie above, it waits
@@ -206,12 +209,29 @@ const struct termios& ModesChange::published() const { return g_saved; }
 
 bool ModesChange::put_back() const { return g_put_back != 0; }
 
+// A stop that nothing holds (SIGSTOP) came during the change, and the
+// program was continued in the background (bg): with SIGTTOU held, the
+// terminal took the modes from there, under the shell in front. The user's
+// go back at once; the change is to be made again, once in front.
+bool ModesChange::undo_in_background() {
+  if (g_have_saved == 0) return false;  // the user's modes are set already
+  set_modes(g_saved);
+  withdraw();
+  return true;
+}
+
 bool change_modes(const std::function<bool(ModesChange&)>& change) {
   bool let_through = false;  // the terminal takes modes from the background (SIGTTOU ignored)
   for (;;) {
     {
       ModesChange held;
-      if (let_through || in_front()) return change(held);
+      if (let_through) return change(held);
+      if (in_front()) {
+        const bool done = change(held);
+        // Still in front: the change was made there (nothing held could
+        // have moved the program meanwhile, but a stop nothing holds).
+        if (in_front() || !held.undo_in_background()) return done;
+      }
     }
     // In the background: the modes set as they are stop the program until
     // it is continued (the call then fails with EINTR: the stop handler does

@@ -13,6 +13,14 @@
 // ones back, or none published and the user's on the terminal. A stop that
 // comes during a change waits for its end.
 //
+// The modes change only while the program is in the terminal's foreground.
+// Held signals hold SIGTTOU too, and with it held the terminal takes modes
+// from the background: so a stop that nothing holds (SIGSTOP), landing
+// during a change and followed by bg, would let the program set its modes
+// under the shell in front. change_modes() looks again once the change is
+// made; found in the background, it puts the user's modes back at once and
+// makes the change again, where the terminal stops the program first.
+//
 // Signals: while modes are published, every signal whose default effect ends
 // or stops the program first puts them back (only while the program's process
 // group is the terminal's foreground group), then has that effect. A
@@ -49,6 +57,10 @@ class ModesChange {
   // A handler has put them back since they were published (the program was
   // stopped): the user may have changed them since.
   bool put_back() const;
+  // The change was made from the background: the published modes, if any,
+  // are put back and withdrawn. False when none were published (the
+  // terminal has the user's modes): nothing is left to undo.
+  bool undo_in_background();
 
  private:
   friend bool change_modes(const std::function<bool(ModesChange&)>& change);
@@ -61,7 +73,8 @@ class ModesChange {
 // Main flow: the one way to change the terminal's modes. Runs `change` with
 // every signal held, in the terminal's foreground: in the background the
 // program is stopped first, as the terminal stops any program that sets its
-// modes there (SIGTTOU), and goes on once continued. `change`'s result;
+// modes there (SIGTTOU), and goes on once continued; a change found made
+// from the background after all is undone and made again. `change`'s result;
 // false when the terminal refuses the modes from here (an orphaned process
 // group in the background).
 bool change_modes(const std::function<bool(ModesChange&)>& change);
