@@ -183,10 +183,14 @@ const Case kCases[] = {
     // Characters beyond ASCII.
     {"é with virtual key 0 (Wine)", down(0, 0, u'é'), {233}},
     {"ÿ", down(0, 0, u'ÿ'), {255}},
+    {"Ā (Latvian AltGr+A), the first above 255", down('A', 0x1E, u'Ā', kAltGr), {255}},
+    {"ą (Polish), above 255", down('A', 0x1E, u'ą', kAltGr), {255}},
     {"euro sign, above 255", down(0, 0, u'€'), {255}},
     {"Greek alpha, above 255", down(0, 0, u'α'), {255}},
     {"high surrogate: nothing yet", down(kPacket, 0, 0xD83D), {}},
     {"low surrogate: the character", down(kPacket, 0, 0xDE00), {255}},
+    {"the first high surrogate: nothing yet", down(kPacket, 0, 0xD800), {}},
+    {"the first low surrogate: the character", down(kPacket, 0, 0xDC00), {255}},
 
     // Key releases give nothing.
     {"a released", up('A', 0x1E, 'a'), {}},
@@ -197,6 +201,10 @@ const Case kCases[] = {
     {"Alt released alone", up(kMenu, 0x38, 0), {}},
     {"Alt released after Alt+keypad 1 3 0: the character", up(kMenu, 0x38, 0x82), {130}},
     {"Alt released after Alt+keypad 9 7 3 6: the character", up(kMenu, 0x38, 0x3d0), {255}},
+    {"Alt released after Alt+keypad 2 5 5: ÿ", up(kMenu, 0x38, 0xff), {255}},
+    {"Alt released after Alt+keypad + 1 0 0 (hex): Ā, the first above 255",
+     up(kMenu, 0x38, 0x100),
+     {255}},
 
     // Modifiers and locks alone give nothing.
     {"Shift", down(kShift, 0x2A, 0, kShiftOn), {}},
