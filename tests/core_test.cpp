@@ -267,6 +267,35 @@ TEST_F(Core, ContinueWhileTypingDrawsThePromptAndTheTypedWord) {
   EXPECT_EQ(console.writes, (Writes{"<clear>prompt: ", "Ab", "<clear>prompt: Ab", "a\n"}));
 }
 
+// A screen longer than the core keeps is drawn again after a continue from
+// its kept end only, in the top-left cell, where the column counts from 0.
+// Here that end is a long run of blank lines ended by the end-of-file key
+// (which echoes nothing): no line end at all. A line started after the
+// continue rubs out a tab from the column the terminal has: a tab typed at a
+// multiple of 8 takes 8 columns, though before the continue it would have
+// taken 1.
+TEST_F(Core, LineAfterALongScreenDrawnAgainCountsFromTheTopLeftCell) {
+  core.write("\n\n\tEnter a Magic Word to break the spell: ");  // to column 47
+  const std::string blanks(4000, ' ');
+  for (int i = 0; i < 40; ++i) {
+    console.type(blanks + "\x04");
+    ASSERT_EQ(line(), blanks);
+  }
+  console.then(Ready::kContinued);
+  console.type("        \x04");  // a line begun before the continue
+  ASSERT_EQ(line(), "        ");
+  ASSERT_EQ(console.writes.size(), 43u);
+  const std::string& drawn = console.writes[41];
+  EXPECT_EQ(drawn.find_first_not_of(' ', 7), std::string::npos) << "more than the blanks drawn";
+  EXPECT_EQ((drawn.size() - 7) % 8, 0u);
+
+  console.type(
+      "\t\x7f"
+      "Aba\r");
+  EXPECT_EQ(line(), "Aba\n");
+  EXPECT_EQ(console.writes.back(), "\t\b\b\b\b\b\b\b\bAba\n");
+}
+
 // As in the terminal: the key drops the line before it, with the echo that
 // had not gone out, and keeps what follows it.
 TEST_F(Core, SignalKeyTypedAheadTakesEffect) {
