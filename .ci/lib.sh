@@ -39,6 +39,17 @@ readme_command() {
   eval "$command"
 }
 
+# Runs a command as a user's machine runs a package's build and tests: as
+# an unprivileged user (nobody), with the soft limit on open descriptors a
+# login, runuser or systemd gives (1024), whatever this script's own are, and
+# HOME=$1.
+as_a_user() {
+  local home=$1
+  shift
+  (ulimit -Sn 1024 && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env HOME="$home" "$@")
+}
+
 # The manual page $1 renders at 80 columns without a warning.
 check_manpage() {
   local warnings
