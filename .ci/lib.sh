@@ -65,6 +65,19 @@ check_lintian() {
   if grep -E '^[EW]: ' <<<"$log"; then return 1; fi
 }
 
+# Every folder of the Debian package $1 has mode 0755 and every file 0644,
+# but the program's, 0755; all are root's.
+check_deb_modes() {
+  local wrong
+  wrong=$(dpkg-deb -c "$1" | awk '$2 != "root/root" ||
+    ($1 ~ /^d/ ? $1 != "drwxr-xr-x" : $6 ~ /\/games\/zarvenhold$/ ? $1 != "-rwxr-xr-x" : $1 != "-rw-r--r--")')
+  if [ -n "$wrong" ]; then
+    echo "$1: modes or owners that are not a package's:"
+    echo "$wrong"
+    return 1
+  fi
+}
+
 # One Wine session in a fresh WINEPREFIX, up until wine_stop. Plain
 # wineboot: with -i on a fresh prefix, Wine's RPC service never starts and
 # each program's first key comes ten seconds late. The server and the
