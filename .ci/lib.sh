@@ -39,6 +39,17 @@ readme_command() {
   eval "$command"
 }
 
+# Runs a command as a user's machine runs a package's build and tests: as
+# an unprivileged user (nobody), with the soft limit on open descriptors a
+# login, runuser or systemd gives (1024), whatever this script's own are, and
+# HOME=$1.
+as_a_user() {
+  local home=$1
+  shift
+  (ulimit -Sn 1024 && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env HOME="$home" "$@")
+}
+
 # The manual page $1 renders at 80 columns without a warning.
 check_manpage() {
   local warnings
@@ -52,6 +63,19 @@ check_lintian() {
   log=$(lintian "$1" 2>&1) || true
   echo "$log"
   if grep -E '^[EW]: ' <<<"$log"; then return 1; fi
+}
+
+# Every folder of the Debian package $1 has mode 0755 and every file 0644,
+# but the program's, 0755; all are root's.
+check_deb_modes() {
+  local wrong
+  wrong=$(dpkg-deb -c "$1" | awk '$2 != "root/root" ||
+    ($1 ~ /^d/ ? $1 != "drwxr-xr-x" : $6 ~ /\/games\/zarvenhold$/ ? $1 != "-rwxr-xr-x" : $1 != "-rw-r--r--")')
+  if [ -n "$wrong" ]; then
+    echo "$1: modes or owners that are not a package's:"
+    echo "$wrong"
+    return 1
+  fi
 }
 
 # One Wine session in a fresh WINEPREFIX, up until wine_stop. Plain

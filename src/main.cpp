@@ -1,5 +1,7 @@
-// Zarvenhold: the menu loop and its screens.
+// Zarvenhold: the menu loop and its screens, and the few arguments the
+// program takes.
 #include <iostream>
+#include <string>
 
 #include "console/console.h"
 #include "word_screen.h"
@@ -52,9 +54,40 @@ void Word_entered() {
   clrscr();
 }
 
+#ifndef __EMSCRIPTEN__
+// The command line: --version or --help prints its text on standard output
+// and ends the program, before any key is waited for and with the
+// terminal's modes untouched; any other argument is refused. The game
+// itself takes no argument.
+int command_line(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument != "--version" && argument != "--help") {
+      write_error("zarvenhold: unknown argument '" + argument + "'; try zarvenhold --help\n");
+      return 2;
+    }
+  }
+  if (std::string(argv[1]) == "--version") {
+    std::cout << "zarvenhold " << ZARVENHOLD_VERSION << "\n";
+  } else {
+    std::cout << "Usage: zarvenhold [--version | --help]\n"
+              << "A word game for the text console: find the magic word that breaks the spell.\n"
+              << "With no argument it starts at its menu; choose with the keys 1 to 4.\n"
+              << "  --version  print the version and exit\n"
+              << "  --help     print this help and exit\n";
+  }
+  return 0;
+}
+#endif
+
 }  // namespace
 
-int main() {
+#ifdef __EMSCRIPTEN__
+int main() {  // a web page gives the game no arguments
+#else
+int main(int argc, char* argv[]) {
+  if (argc > 1) return command_line(argc, argv);
+#endif
   for (;;) {
     const int choice = menu();
     switch (choice) {

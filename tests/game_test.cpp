@@ -1,6 +1,7 @@
 // The whole game in a real pseudo-terminal: keys typed, exact bytes read back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -182,6 +183,64 @@ TEST(GameWithoutTerminal, ShowsTheMenuThenSaysWhyAndEnds) {
   EXPECT_EQ(out, menu + "zarvenhold: no terminal to read keys from\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// --version, --help and any other argument: the program says what it says
+// and ends at once, with no key typed, on standard output or standard error
+// as each should, and leaves the terminal's modes as they were; the same
+// whether standard output is the terminal or a pipe, as a packager's smoke
+// test or a script reads it.
+TEST(CommandLine, VersionHelpAndUnknownArgumentsEndAtOnce) {
+  const std::string help =
+      "Usage: zarvenhold [--version | --help]\n"
+      "A word game for the text console: find the magic word that breaks the spell.\n"
+      "With no argument it starts at its menu; choose with the keys 1 to 4.\n"
+      "  --version  print the version and exit\n"
+      "  --help     print this help and exit\n";
+  const auto unknown = [](const std::string& argument) {
+    return "zarvenhold: unknown argument '" + argument + "'; try zarvenhold --help\n";
+  };
+  struct Case {
+    std::string argument, out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"--version", std::string("zarvenhold ") + ZARVENHOLD_VERSION + "\n", "", 0},
+      {"--help", help, "", 0},
+      {"--bogus", "", unknown("--bogus"), 2},
+      {"-h", "", unknown("-h"), 2},
+      {"4", "", unknown("4"), 2},  // not a key typed ahead
+  };
+  for (const Case& c : cases) {
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(c.argument + (piped ? ", output to a pipe" : ", output to the terminal"));
+      int out[2];
+      ASSERT_EQ(pipe(out), 0);
+      PtySession::Options options;
+      options.argument = c.argument;
+      if (piped) options.output = out[1];
+      PtySession pty(game_program(), options);
+      close(out[1]);
+      const int status = pty.wait();  // no key is typed
+      const std::string terminal = pty.read_to_end();
+      if (!WIFEXITED(status)) close(out[0]);  // the pipe is not read while the game runs on
+      ASSERT_TRUE(WIFEXITED(status)) << status << "; the terminal shows: " << terminal;
+      std::string output;
+      char buf[4096];
+      for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+        output.append(buf, static_cast<std::size_t>(n));
+      }
+      close(out[0]);
+      EXPECT_EQ(WEXITSTATUS(status), c.status);
+      if (piped) {
+        EXPECT_EQ(output, c.out);
+        EXPECT_EQ(terminal, onlcr(c.err));
+      } else {
+        EXPECT_EQ(terminal, onlcr(c.out + c.err));
+      }
+      GameSession::expect_modes_of(pty);
+    }
+  }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ PtySession::PtySession(const std::string& program, const Options& options) {
     if (options.open_descriptors_to >= 3) {
       rlimit files{};
       getrlimit(RLIMIT_NOFILE, &files);
-      const auto needed = static_cast<rlim_t>(options.open_descriptors_to) + 1;
+      const auto needed = static_cast<rlim_t>(options.open_descriptors_to) + 1 + kSpareDescriptors;
       if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < needed) files.rlim_cur = needed;
       if (setrlimit(RLIMIT_NOFILE, &files) == -1) _exit(126);
       const int null = open("/dev/null", O_RDONLY);

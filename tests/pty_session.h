@@ -34,7 +34,9 @@ class PtySession {
     std::vector<std::string> environment;
     bool read_only_input = false;  // standard input opened read-only, as by </dev/tty
     // If not -1: every descriptor from 3 to this one is open, inherited, as
-    // from a parent that has many.
+    // from a parent that has many; the soft limit on descriptors leaves the
+    // program kSpareDescriptors more, to start (a dynamically linked one
+    // opens its libraries) and to run.
     int open_descriptors_to = -1;
     // Changes the terminal's modes before the program starts, if set.
     void (*modes)(termios&) = nullptr;
@@ -47,6 +49,7 @@ class PtySession {
   };
   static constexpr int kTerminal = -1;
   static constexpr int kClosed = -2;
+  static constexpr int kSpareDescriptors = 32;
 
   // Starts `program` on a new pseudo-terminal in its ordinary line mode;
   // 80 columns by 24 rows.

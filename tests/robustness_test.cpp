@@ -531,8 +531,9 @@ TEST(StopAndContinue, OneContinueAlwaysBringsTheGameBack) {
 TEST(ManyDescriptors, GamePlaysWithEveryLowDescriptorTaken) {
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
-  if (files.rlim_max != RLIM_INFINITY && files.rlim_max <= FD_SETSIZE + 5) {
-    GTEST_SKIP() << "cannot open " << FD_SETSIZE + 5 << " descriptors here";
+  const rlim_t needed = FD_SETSIZE + 6 + PtySession::kSpareDescriptors;
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < needed) {
+    GTEST_SKIP() << "cannot open " << needed << " descriptors here";
   }
   PtySession::Options options = stoppable();
   options.open_descriptors_to = FD_SETSIZE + 5;  // every descriptor select() can wait on
