@@ -8,7 +8,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
-const { accessibilityViolations, launch, open, opened, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
+const { accessibilityViolations, childFrame, lacks, launch, open, opened, pageUrl, requested, screen, settled, ended, takeSent,
+        until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 const { serve } = require('./server');
 
@@ -63,7 +64,7 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     const again = await play(page, linux, 'a refused key', press('x'));
     assert.equal(again, menu.replace(/^\n/, ''));
     assert.match(await play(page, linux, 'Read Me', press('1')), /This Spell made by Qorlath/);
-    assert.equal(await play(page, linux, 'any key after Read Me', press('Space')), menu);
+    assert.equal(await play(page, linux, 'any key after Read Me', press(' ')), menu);
     assert.equal(await play(page, linux, 'a lone Esc', press('Escape')), again);
     await play(page, linux, 'the word prompt', press('2'));
     assert.match(await play(page, linux, 'a magic word', typeLine('Aba')), /-Aba is a magic word!/);
@@ -89,7 +90,7 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     const playAgain = await page.$eval('#again', (e) => [e.offsetWidth, e.offsetHeight]);
     assert.ok(playAgain[0] >= 44 && playAgain[1] >= 44, `Play again is ${playAgain.join('×')}`);
     assert.deepEqual(page.errors, []);
-    assert.deepEqual(page.requests, [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
+    assert.deepEqual(await requested(page), [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
     // Play again: a new game from its first menu.
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     await settled(page);
@@ -236,7 +237,7 @@ test('the same page served over HTTP plays, asking for nothing but itself, with 
         await settled(page);
         await page.keyboard.press('4');
         assert.equal(await ended(page), 0);
-        assert.deepEqual(page.requests, [url]);
+        assert.deepEqual(await requested(page), [url]);
         assert.deepEqual(page.errors, []);
       } finally {
         await page.close();
@@ -265,12 +266,12 @@ test('in a portal\'s frame the page takes the keys only once the game is clicked
   ];
   try {
     for (const [origin, at, how, device] of cases) {
-      await t.test(`${origin}, ${how}`, async () => {
+      await t.test(`${origin}, ${how}`, { skip: device !== null && lacks('device emulation') }, async () => {
         const page = await browser.newPage();
         try {
           if (device) await page.emulate(KnownDevices[device]);
           await page.goto(`${at}portal`);
-          const frame = page.frames().find((f) => f.url() === game);
+          const frame = await childFrame(page);
           await settled(frame);
           await new Promise((resolve) => setTimeout(resolve, 200)); // time to take the focus, if it would
           assert.equal(await page.evaluate(() => document.activeElement.id), 'search', 'the portal lost the focus');
@@ -299,7 +300,7 @@ test('in a portal\'s frame the page takes the keys only once the game is clicked
 // together, once the rows of a task have changed, with one layout where
 // xterm.js forces one a row: each row must still end up scaled to its
 // text's columns of the terminal, on the first screen and on the next.
-test('the screen-reader copy scales each row to its columns of the terminal, with one layout for the whole screen', async () => {
+test('the screen-reader copy scales each row to its columns of the terminal, with one layout for the whole screen', async (t) => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     const rowsWhen = async (text) => {
@@ -325,39 +326,43 @@ test('the screen-reader copy scales each row to its columns of the terminal, wit
     // The whole screen drawn again: every row of the copy is written and
     // measured again (its mark below gone), in the layouts the browser
     // counts.
-    await settled(page);
-    const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
-    const layouts = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'LayoutCount').value;
-    const before = await layouts();
-    const rowCount = await page.evaluate(() => {
-      const rows = document.querySelectorAll('.xterm-accessibility-tree > div');
-      for (const row of rows) row.style.transform = 'none';
-      window.zarvenhold.term.refresh(0, window.zarvenhold.term.rows - 1);
-      return rows.length;
+    await t.test('one layout for the whole screen', { skip: lacks('DevTools protocol') }, async () => {
+      await settled(page);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Performance.enable');
+      const layouts = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'LayoutCount').value;
+      const before = await layouts();
+      const rowCount = await page.evaluate(() => {
+        const rows = document.querySelectorAll('.xterm-accessibility-tree > div');
+        for (const row of rows) row.style.transform = 'none';
+        window.zarvenhold.term.refresh(0, window.zarvenhold.term.rows - 1);
+        return rows.length;
+      });
+      await page.waitForFunction(() => [...document.querySelectorAll('.xterm-accessibility-tree > div')]
+        .every((row) => row.style.transform !== 'none'), { timeout: 10000 });
+      const forced = (await layouts()) - before;
+      // A few layouts, not one a row.
+      assert.ok(forced < rowCount / 2, `${forced} layouts to measure the copy's ${rowCount} rows`);
     });
-    await page.waitForFunction(() => [...document.querySelectorAll('.xterm-accessibility-tree > div')]
-      .every((row) => row.style.transform !== 'none'), { timeout: 10000 });
-    const forced = (await layouts()) - before;
-    // A few layouts, not one a row.
-    assert.ok(forced < rowCount / 2, `${forced} layouts to measure the copy's ${rowCount} rows`);
   } finally {
     await page.close();
   }
 });
 
-test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async () => {
+test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async (t) => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     await settled(page);
     assert.deepEqual(await accessibilityViolations(page), []);
-    const tree = await page.accessibility.snapshot();
-    const headings = [];
-    (function walk(node) {
-      if (node.role === 'heading') headings.push([node.name, node.level]);
-      for (const child of node.children || []) walk(child);
-    })(tree);
-    assert.deepEqual(headings, [['Zarvenhold', 1]]);
+    await t.test('the heading in the accessibility tree', { skip: lacks('accessibility tree') }, async () => {
+      const tree = await page.accessibility.snapshot();
+      const headings = [];
+      (function walk(node) {
+        if (node.role === 'heading') headings.push([node.name, node.level]);
+        for (const child of node.children || []) walk(child);
+      })(tree);
+      assert.deepEqual(headings, [['Zarvenhold', 1]]);
+    });
     // Seen: on the page, in view, in a font size of its own.
     const help = await page.$eval('#help', (e) => {
       const box = e.getBoundingClientRect();

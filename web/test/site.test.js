@@ -12,7 +12,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { accessibilityViolations, buildDir, launch, open, pageUrl, screen, settled, until } = require('./browser');
+const { accessibilityViolations, buildDir, lacks, launch, offline, open, pageUrl, screen, settled, until } = require('./browser');
 const { serve } = require('./server');
 
 // The site is site/ in the build, or ZARVENHOLD_SITE (the release's, unzipped).
@@ -53,8 +53,8 @@ async function controlled(page) {
 // Loads `url` again in `page`, with the network off when `offline`, and
 // tells whether the game's page came (the browser's error page comes for an
 // answer it refuses, or none).
-async function reload(page, url, offline) {
-  await page.setOfflineMode(offline);
+async function reload(page, url, off) {
+  await offline(page, off);
   try {
     await page.goto(url);
   } catch {
@@ -63,7 +63,7 @@ async function reload(page, url, offline) {
   return page.evaluate(() => document.getElementById('terminal') !== null);
 }
 
-test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async () => {
+test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async (t) => {
   const browser = await launch();
   // A page of the same origin with nothing in it.
   const server = await serve({ pages: { '/blank': '<!doctype html><title>blank</title>' } });
@@ -71,7 +71,9 @@ test('served over HTTP the site is installable, passes an accessibility check an
   try {
     // Caches of this copy's older releases, named as before and as now,
     // which its worker deletes; another copy's, at /other/, and another
-    // app's, which it keeps.
+    // app's, which it keeps. The page that makes them stays open: in
+    // WebKit's automation session, whose storage is in memory, the entries
+    // a page wrote went with it when it closed.
     const blank = await browser.newPage();
     await blank.goto(server.url + 'blank');
     const theirs = [`zarvenhold ${server.url}other/ 0.0.3`, 'zarvenhold-0.0.4', 'another app'];
@@ -81,7 +83,6 @@ test('served over HTTP the site is installable, passes an accessibility check an
       await keep('zarvenhold-0.0.2', url);
       for (const name of names) await keep(name, `${url}other/`);
     }, server.url, theirs);
-    await blank.close();
 
     const page = await open(browser, server.url);
     await playsMenuAndTotals(page);
@@ -90,20 +91,23 @@ test('served over HTTP the site is installable, passes an accessibility check an
     assert.equal(names.filter((name) => !theirs.includes(name)).length, 1, names.join(', '));
     assert.deepEqual(names.filter((name) => theirs.includes(name)).sort(), [...theirs].sort());
 
-    const cdp = await page.createCDPSession();
-    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-    assert.deepEqual(installabilityErrors, []);
-    const { errors } = await cdp.send('Page.getAppManifest');
-    assert.deepEqual(errors, []);
+    await t.test('installable, its manifest read without errors', { skip: lacks('DevTools protocol') }, async () => {
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const { errors } = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(errors, []);
+    });
     assert.deepEqual(await accessibilityViolations(page), []);
 
     // No server, no network: a reload plays from the cache.
     await server.stop();
-    await page.setOfflineMode(true);
+    await offline(page, true);
     await page.reload();
     await playsMenuAndTotals(page);
     assert.deepEqual(page.errors, []);
     await page.close();
+    await blank.close();
   } finally {
     await server.stop();
     await browser.done();
