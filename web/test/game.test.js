@@ -167,32 +167,66 @@ test('keys typed before the program has loaded are kept for it', async () => {
   }
 });
 
-// The program's WebAssembly as the page holds it: gzipped, as base64.
-test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, the page says the game stopped', async (t) => {
+// The program's WebAssembly and xterm.js as the page holds them: gzipped, as
+// base64. A browser without Uint8Array.fromBase64, or without
+// DecompressionStream (Safari before 16.4, every browser of iOS 15; Firefox
+// before 113), as today's engines are with the one or the other taken away
+// before the page's scripts run: the game plays, again after Play again.
+// Damaged (its bytes zeroed after the gzip header, or cut short), with or
+// without DecompressionStream, the page says the game stopped.
+test('the packed parts: unpacked without Uint8Array.fromBase64 or without DecompressionStream too; damaged, the page says the game stopped', async (t) => {
   const page = fs.readFileSync(new URL(pageUrl('zarvenhold.html')), 'utf8');
   const packed = /(<script id="program-wasm" type="application\/gzip">)([^<]*)(<\/script>)/;
-  const damaged = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-page-')), 'zarvenhold.html');
-  // The gzip header kept, the bytes after it changed.
-  fs.writeFileSync(damaged, page.replace(packed, (all, open, bytes, close) =>
-    open + bytes.slice(0, 16) + 'A'.repeat(bytes.length - 16) + close));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-page-'));
+  const damagedPage = (name, change) => {
+    fs.mkdirSync(path.join(dir, name));
+    const file = path.join(dir, name, 'zarvenhold.html');
+    fs.writeFileSync(file, page.replace(packed, (all, open, bytes, close) => open + change(bytes) + close));
+    return `file://${file}`;
+  };
+  const zeroed = damagedPage('zeroed', (bytes) => bytes.slice(0, 16) + 'A'.repeat(bytes.length - 16));
+  const cut = damagedPage('cut', (bytes) => bytes.slice(0, Math.floor(bytes.length / 8) * 4));
+  // Each API taken away before the page's scripts run, and whether it is gone.
+  const takeAway = {
+    'Uint8Array.fromBase64': () => delete Uint8Array.fromBase64,
+    DecompressionStream: () => delete window.DecompressionStream,
+  };
+  const gone = (tab, name) => tab.evaluate((n) => n.split('.').reduce((o, key) => o?.[key], window) === undefined, name);
   const cases = [
-    { name: 'an older browser', url: pageUrl('zarvenhold.html'), before: () => delete Uint8Array.fromBase64 },
-    { name: 'damaged', url: `file://${damaged}` },
+    // [name, the page, the API taken away, whether it plays]
+    ['without Uint8Array.fromBase64', pageUrl('zarvenhold.html'), 'Uint8Array.fromBase64', true],
+    ['without DecompressionStream', pageUrl('zarvenhold.html'), 'DecompressionStream', true],
+    ['damaged', zeroed, null, false],
+    ['damaged, without DecompressionStream', zeroed, 'DecompressionStream', false],
+    ['cut short', cut, null, false],
+    ['cut short, without DecompressionStream', cut, 'DecompressionStream', false],
   ];
+  const menu = /Pease enter a number between 1-4: $/;
+  // Until the game waits at its menu; if it does not, what the page said.
+  const atMenu = async (tab) => {
+    await settled(tab).catch(async (e) => {
+      throw new Error(`${e.message}; the page says: ${await tab.$eval('#ended', (ended) => ended.textContent)}`);
+    });
+    assert.match(await screen(tab), menu);
+  };
   try {
-    for (const { name, url, before } of cases) {
+    for (const [name, url, missing, plays] of cases) {
       await t.test(name, async () => {
         const tab = await browser.newPage();
         const errors = [];
         tab.on('pageerror', (e) => errors.push(e.message));
         tab.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
         try {
-          if (before) await tab.evaluateOnNewDocument(before);
+          if (missing) await tab.evaluateOnNewDocument(takeAway[missing]);
           await tab.goto(url);
-          if (before) {
-            assert.equal(await tab.evaluate(() => Uint8Array.fromBase64), undefined);
-            await settled(tab);
-            assert.match(await screen(tab), /Pease enter a number between 1-4: $/);
+          if (missing) assert.ok(await gone(tab, missing), `${missing} is there`);
+          if (plays) {
+            await atMenu(tab);
+            await tab.keyboard.press('4');
+            assert.equal(await ended(tab), 0);
+            await Promise.all([tab.waitForNavigation(), tab.click('#again')]);
+            assert.ok(await gone(tab, missing), `${missing} is there after Play again`);
+            await atMenu(tab);
           } else {
             await tab.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
             assert.match(await tab.$eval('#ended', (e) => e.textContent), /^The game stopped: \S/);
@@ -204,7 +238,7 @@ test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, t
       });
     }
   } finally {
-    fs.rmSync(path.dirname(damaged), { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
