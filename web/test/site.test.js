@@ -158,6 +158,89 @@ test('a new release plays by the second load after it is served, whatever the ho
   }
 });
 
+// The title of each page in each cache of the site, by cache.
+function cachedPages(page) {
+  return page.evaluate(async () => {
+    const pages = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) {
+        const title = /<title>([^<]*)<\/title>/.exec(await (await cache.match(request)).text());
+        if (title) pages[name] = [...new Set([...(pages[name] || []), title[1]])];
+      }
+    }
+    return pages;
+  });
+}
+
+// Until the browser has checked the site's worker for a change, and has
+// ended what that began: 'activated' when a new worker took over,
+// 'redundant' when its install failed, 'none' when there was nothing new.
+function updated(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    const worker = registration.installing || registration.waiting;
+    if (!worker) return 'none';
+    await new Promise((resolve) => {
+      const check = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+      worker.addEventListener('statechange', check);
+      check();
+    });
+    return worker.state;
+  });
+}
+
+// A host that gets the new release's worker before its page: an upload
+// going file by file, or a CDN edge that keeps pages longer than sw.js. The
+// new worker fetches the page before, whose bytes are not its release's:
+// its install fails, the release before plays on, and the new release's
+// cache never holds the page before. Once the whole release is served, a
+// visit finds the worker again, installs it, and the next plays the new
+// release.
+test('a new release\'s worker served with the page before keeps no page but its own, and plays its release by the second load once all of it is served', async () => {
+  const next = otherRelease('99.0.0', 'Zarvenhold next');
+  const halfway = path.join(path.dirname(next), 'halfway');
+  fs.cpSync(siteDir, halfway, { recursive: true });
+  fs.copyFileSync(path.join(next, 'sw.js'), path.join(halfway, 'sw.js'));
+  const browser = await launch();
+  const server = await serve();
+  server.mount('/', siteDir);
+  try {
+    const page = await open(browser, server.url);
+    await settled(page);
+    await controlled(page);
+    const before = await cachedPages(page);
+    assert.deepEqual(Object.values(before), [['Zarvenhold']]);
+
+    server.mount('/', halfway);
+    for (let visit = 1; visit <= 3; ++visit) {
+      await page.reload();
+      await settled(page);
+      assert.equal(await page.title(), 'Zarvenhold', `visit ${visit} halfway`);
+      // The new worker, tried again, fails again.
+      assert.equal(await updated(page), 'redundant', `visit ${visit} halfway: the new worker's install`);
+      assert.deepEqual(await cachedPages(page), before, `visit ${visit} halfway`);
+    }
+
+    server.mount('/', next);
+    await page.reload(); // the release before, from its worker, which finds the new one
+    await settled(page);
+    assert.ok(await until(async () => {
+      const pages = await cachedPages(page);
+      return Object.keys(pages).length > 0 && Object.keys(pages).every((name) => !(name in before));
+    }), 'the new release\'s worker did not take over');
+    assert.deepEqual(Object.values(await cachedPages(page)), [['Zarvenhold next']]);
+    await page.reload();
+    await settled(page);
+    assert.equal(await page.title(), 'Zarvenhold next');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await server.stop();
+    await browser.done();
+  }
+});
+
 // A portal with two uploads, or a host with the last release beside the new
 // one: /a/ and /b/ on one site, visited in each order, then both offline.
 test('two copies of the game on one site both play offline, whichever was visited first', async (t) => {
