@@ -104,6 +104,7 @@ class Browser {
   }
 
   async start() {
+    if (!fs.existsSync(driverProgram)) throw new Error(`${driverProgram} missing: install webkit2gtk-driver`);
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-webkit-'));
     // Its own home and data folders: a fresh profile, as a browser of its own has.
     const env = { ...process.env, HOME: this.profile, XDG_DATA_HOME: path.join(this.profile, 'data'),
