@@ -101,6 +101,7 @@ class Browser {
     this.queue = Promise.resolve(); // the commands, one at a time
     this.window = null; // the window and frame commands go to
     this.frame = null;
+    this.copies = new Set(); // the folders of its pages' copies of pages from disk
   }
 
   async start() {
@@ -137,7 +138,6 @@ class Browser {
     // gives a command.
     const session = await this.send('POST', '/session', { capabilities: { alwaysMatch: { timeouts: { script: 60000 } } } }, false);
     this.session = `/session/${session.sessionId}`;
-    this.version = `${session.capabilities.browserName} ${session.capabilities.browserVersion}`;
     // The window the session opened stays, blank, so that closing a page
     // never closes the last window (which would end the session).
     this.home = await this.command('GET', '/window');
@@ -208,7 +208,9 @@ class Browser {
     } finally {
       this.stopDriver();
       this.x?.kill();
-      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      for (const dir of [this.profile, ...this.copies]) {
+        if (dir) fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      }
     }
   }
 }
@@ -364,7 +366,10 @@ class Page extends Frame {
       if (this.beforeScripts.length) throw new Error('scripts before the page\'s own: for pages from disk only');
       return url;
     }
-    this.copies ||= fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-webkit-page-'));
+    if (!this.copies) {
+      this.copies = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-webkit-page-'));
+      this.browser.copies.add(this.copies);
+    }
     const file = new URL(url);
     const html = fs.readFileSync(file, 'utf8');
     const first = `<script>(${keepLog.toString()})();${this.beforeScripts.join('')}</script>`;
@@ -377,6 +382,7 @@ class Page extends Frame {
 
   // After a load: the page's log kept from now on, where the copy does not keep it.
   async loaded() {
+    this.clicked = null;
     await this.evaluate(keepLog);
     const at = await this.command('GET', '/url');
     this.address = this.copies && at.startsWith(`file://${this.copies}/`) ? this.address : at;
@@ -428,7 +434,10 @@ class Page extends Frame {
   async close() {
     await this.command('DELETE', '/window');
     this.browser.window = null; // none: the next command names its own
-    if (this.copies) fs.rmSync(this.copies, { recursive: true, force: true });
+    if (this.copies) {
+      fs.rmSync(this.copies, { recursive: true, force: true });
+      this.browser.copies.delete(this.copies);
+    }
   }
 }
 
