@@ -10,12 +10,15 @@
 //   and keys wait behind the page's work as it starts;
 //   a key press (its keydown event) to the complete next screen in the
 //   terminal's buffer; medians.
-//   node bench.js [--cold] [runs] [older.html]
+//   node bench.js [--cold] [--no-decompression-stream] [runs] [older.html]
 // 25 page loads each way by default, 4 keys in each; with an older build of
 // the page, its figures too, measured in turn with this one's (the machine's
 // load then weighs on both alike), and this one's over the older one's.
 // The loads share one browser, whose process and caches are warm after the
 // first; with --cold each load has a browser of its own, as a first visit.
+// With --no-decompression-stream each page loads without the browser's
+// DecompressionStream, as an older browser does (the page's own gunzip then
+// unpacks its parts).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -23,7 +26,8 @@ const zlib = require('zlib');
 const { buildDir, launch, pageUrl, settled } = require('./test/browser');
 
 const cold = process.argv.includes('--cold');
-const [runsArg, olderArg] = process.argv.slice(2).filter((arg) => arg !== '--cold');
+const noStream = process.argv.includes('--no-decompression-stream');
+const [runsArg, olderArg] = process.argv.slice(2).filter((arg) => !arg.startsWith('--'));
 const runs = Number(runsArg || 25);
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -94,6 +98,7 @@ async function load(browser, url, rate, keys, blocking) {
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   await page.evaluateOnNewDocument(instrument);
+  if (noStream) await page.evaluateOnNewDocument(() => delete window.DecompressionStream);
   await page.goto(url);
   await settled(page);
   const at = await page.evaluate(() => window.bench.at);

@@ -1,6 +1,7 @@
 // Makes one self-contained page: page.html with xterm.js (packed), its style
-// sheet, the page's scripts (unpack.js, page.js), the program's JavaScript
-// and its WebAssembly (beside it, PROGRAM.wasm, packed) written into it.
+// sheet, the page's scripts (gunzip.js and unpack.js, page.js), the
+// program's JavaScript and its WebAssembly (beside it, PROGRAM.wasm, packed)
+// written into it.
 //   node inline.js --title TITLE --program PROGRAM.js --out PAGE.html [--ended TEXT]
 // TEXT: what the page says when the program has ended ("The game has ended.").
 'use strict';
@@ -123,11 +124,12 @@ function changedTerminal(module) {
 }
 
 // Bytes gzipped, then as base64, which the page unpacks with the browser's
-// DecompressionStream (unpack.js): base64 alone defeats the server's gzip,
-// and the WebAssembly would weigh 40% more in the gzipped page; gzipped
-// first, the page weighs as it would with the bytes as they are. Zopfli
-// (pinned in package-lock.json), whose gzip is 4% smaller than GNU gzip's
-// -9, and the same bytes on every machine.
+// DecompressionStream, or with gunzip.js where there is none (unpack.js):
+// base64 alone defeats the server's gzip, and the WebAssembly would weigh
+// 40% more in the gzipped page; gzipped first, the page weighs as it would
+// with the bytes as they are. Zopfli (pinned in package-lock.json), whose
+// gzip is 4% smaller than GNU gzip's -9, and the same bytes on every
+// machine.
 async function packed(bytes) {
   return Buffer.from(await gzipAsync(bytes, { numiterations: 15 })).toString('base64');
 }
@@ -173,7 +175,9 @@ async function minifiedTerminal(module) {
 }
 
 async function main() {
-  const unpack = await minified(read(path.join(here, 'unpack.js')));
+  // The page's own gunzip, used where the browser has no DecompressionStream,
+  // in the same script as what unpacks the parts.
+  const unpack = await minified(read(path.join(here, 'gunzip.js')) + read(path.join(here, 'unpack.js')));
   const pageScript = await minified(read(path.join(here, 'page.js')));
   const program = await minified(read(args.program));
   const terminal = await terminalScripts(await minifiedTerminal(changedTerminal(read(path.join(xterm, 'lib', 'xterm.mjs')))),

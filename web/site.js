@@ -1,7 +1,8 @@
 // Makes the game's web site, a folder that any static host serves and a
 // browser installs as an app that plays offline: the page as index.html,
 // with the app's manifest and its service worker registered; the icons;
-// the worker, its cache named after the release and the files it keeps.
+// the worker, its cache named after the release, and the files it keeps
+// with their digests.
 //   node site.js --page zarvenhold.html --version VERSION --out FOLDER
 'use strict';
 const crypto = require('crypto');
@@ -62,13 +63,18 @@ fs.writeFileSync(path.join(args.out, 'manifest.webmanifest'), JSON.stringify(man
 for (const icon of icons) fs.copyFileSync(path.join(here, 'icons', icon.src), path.join(args.out, icon.src));
 
 // What the worker keeps: the folder's address (the start URL) and every file
-// but the worker itself. Its cache is named after the version and a digest
-// of those files, so that any change to them is a new worker, which a
-// browser installs: a build with the same version but other files too.
+// but the worker itself, each with its digest (SHA-256, as subresource
+// integrity writes it), so that the worker keeps only this release's bytes.
+// Its cache is named after the version and a digest of those files, so that
+// any change to them is a new worker, which a browser installs: a build
+// with the same version but other files too.
 const kept = ['index.html', 'manifest.webmanifest', ...icons.map((icon) => icon.src)];
+const integrity = (file) => `sha256-${crypto.createHash('sha256').update(fs.readFileSync(path.join(args.out, file))).digest('base64')}`;
+const files = { './': integrity('index.html') };
+for (const file of kept) files[file] = integrity(file);
 const digest = crypto.createHash('sha256');
 for (const file of kept) digest.update(fs.readFileSync(path.join(args.out, file)));
 const worker = fs.readFileSync(path.join(here, 'sw.js'), 'utf8')
   .replace('@RELEASE@', () => `${args.version}+${digest.digest('hex').slice(0, 16)}`)
-  .replace('@FILES@', () => JSON.stringify(['./', ...kept]));
+  .replace('@FILES@', () => JSON.stringify(files, null, 2));
 fs.writeFileSync(path.join(args.out, 'sw.js'), worker);

@@ -2,7 +2,15 @@
 // needs in a cache of this release, then answers from that cache first, so
 // that the game plays with no network. A new release is a new worker with a
 // new cache, which deletes this copy's caches of the releases before.
-// site.js writes the release's name and the list of files in.
+// site.js writes the release's name and the files, with their digests, in.
+//
+// The worker keeps only its own release's bytes. A host may serve it before
+// the rest of its release (an upload going file by file; a CDN edge that
+// keeps pages longer than sw.js), or change a file on its way (a host that
+// rewrites pages): each file is fetched with its digest, an answer with
+// other bytes fails, and with it the install. The release before plays on,
+// and the browser tries the new worker again at a later visit, when the
+// host serves all of its release.
 //
 // The caches belong to the whole site, not to the folder the game is in, and
 // a site may hold several copies of the game (a portal's uploads, a host's
@@ -12,15 +20,17 @@
 const scope = self.registration.scope;
 const prefix = `zarvenhold ${scope} `;
 const cacheName = prefix + '@RELEASE@';
+// Each file kept, with its digest: { 'index.html': 'sha256-...', ... }.
 const files = @FILES@;
 
-// A file as the host serves it now. From the network, past the browser's
-// HTTP cache, which may still hold the release before as fresh (a host that
-// sends only Last-Modified, or a short max-age). A file the host redirected
-// to (index.html to its folder, or the folder to index.html) is kept as a
-// plain answer: a browser refuses a redirected answer to a navigation.
+// A file as the host serves it now, with this release's bytes, or an error.
+// From the network, past the browser's HTTP cache, which may still hold the
+// release before as fresh (a host that sends only Last-Modified, or a short
+// max-age). A file the host redirected to (index.html to its folder, or the
+// folder to index.html) is kept as a plain answer: a browser refuses a
+// redirected answer to a navigation.
 async function fetchFile(file) {
-  const response = await fetch(new Request(file, { cache: 'reload' }));
+  const response = await fetch(new Request(file, { cache: 'reload', integrity: files[file] }));
   if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
   if (!response.redirected) return response;
   const { status, statusText, headers } = response;
@@ -29,9 +39,10 @@ async function fetchFile(file) {
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const responses = await Promise.all(files.map(fetchFile)); // all of them, or no cache
+    const names = Object.keys(files);
+    const responses = await Promise.all(names.map(fetchFile)); // all of them, or no cache
     const cache = await caches.open(cacheName);
-    await Promise.all(files.map((file, i) => cache.put(file, responses[i])));
+    await Promise.all(names.map((file, i) => cache.put(file, responses[i])));
     await self.skipWaiting();
   })());
 });

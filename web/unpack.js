@@ -1,7 +1,9 @@
 // The terminal's script (xterm.js) and the program's WebAssembly are in the
-// page's head, each gzipped, as base64 (inline.js). This script follows them
-// there: it unpacks both as the browser reads the rest of the page, compiles
-// the program, and runs xterm.js's parts, in a task each. page.js then
+// page's head, each gzipped, as base64 (inline.js). This script, after
+// gunzip.js in the same element, follows them there: it unpacks both as the
+// browser reads the rest of the page (with the browser's
+// DecompressionStream, or gunzip.js where there is none), compiles the
+// program, and runs xterm.js's parts, in a task each. page.js then
 // instantiates the one and opens a terminal with the other.
 'use strict';
 
@@ -24,6 +26,8 @@ async function unpacked(id) {
     packed = new Uint8Array(chars.length);
     for (let i = 0; i < chars.length; ++i) packed[i] = chars.charCodeAt(i);
   }
+  // Where the browser has no DecompressionStream, the page's own gunzip.
+  if (!window.DecompressionStream) return gunzip(packed);
   // Written straight into the stream (a Blob's stream goes by way of the
   // browser's own process) and read with the stream's own reader: the bytes
   // come in the microtasks after this script, as the page is read, where a

@@ -1,6 +1,15 @@
-// Debian's Chromium, headless, driven by puppeteer-core; the pages opened
-// from disk. The build directory is ZARVENHOLD_WEB_BUILD (default: build-web
-// beside this folder).
+// The browser the tests play the pages in, chosen by ZARVENHOLD_BROWSER:
+//   chromium (the default): Debian's Chromium, headless, through
+//     puppeteer-core over the DevTools protocol (CHROMIUM: another program);
+//   firefox: Debian's Firefox ESR, headless, through puppeteer-core over
+//     WebDriver BiDi (FIREFOX: another program);
+//   webkit: WebKitGTK (Safari's engine), through Debian's WebKitWebDriver in
+//     an X server of its own (webdriver.js).
+// Each answers as puppeteer's Browser and Page do, as far as the tests use
+// them. What a test needs that an engine's driver lacks is named below, and
+// the test, or that part of it, is skipped there with the reason.
+// The pages are opened from disk. The build directory is ZARVENHOLD_WEB_BUILD
+// (default: build-web beside this folder).
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -8,7 +17,34 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 const buildDir = path.resolve(process.env.ZARVENHOLD_WEB_BUILD || path.join(__dirname, '..', '..', 'build-web'));
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const engine = process.env.ZARVENHOLD_BROWSER || 'chromium';
+if (!['chromium', 'firefox', 'webkit'].includes(engine)) {
+  throw new Error(`ZARVENHOLD_BROWSER=${engine}: chromium, firefox or webkit`);
+}
+
+// What an engine's driver lacks, by what the tests need, with the reason.
+const missing = {
+  'DevTools protocol': {
+    firefox: 'the DevTools protocol is Chromium\'s (Firefox is driven over WebDriver BiDi)',
+    webkit: 'the DevTools protocol is Chromium\'s (WebKit is driven over WebDriver)',
+  },
+  'device emulation': {
+    firefox: 'emulating a phone (its screen, touch) takes Chromium\'s DevTools protocol',
+    webkit: 'emulating a phone (its screen, touch) takes Chromium\'s DevTools protocol',
+  },
+  'a paste made by a script': {
+    firefox: 'Firefox hides the text of a paste event made by a script from the page',
+  },
+  'accessibility tree': {
+    firefox: 'the browser\'s accessibility tree is read through Chromium\'s DevTools protocol',
+    webkit: 'the browser\'s accessibility tree is read through Chromium\'s DevTools protocol',
+  },
+};
+// The reason this engine lacks `feature`, or false: a test's skip option.
+function lacks(feature) {
+  if (!(feature in missing)) throw new Error(`no such feature: ${feature}`);
+  return missing[feature][engine] || false;
+}
 
 function pageUrl(name) {
   const file = path.join(buildDir, name);
@@ -17,6 +53,17 @@ function pageUrl(name) {
 }
 
 async function launch() {
+  if (engine === 'webkit') return require('./webdriver').launch();
+  if (engine === 'firefox') {
+    const executablePath = process.env.FIREFOX || '/usr/bin/firefox-esr';
+    if (!fs.existsSync(executablePath)) throw new Error(`${executablePath} missing: install firefox-esr`);
+    // Its profile made, and removed with it, by puppeteer.
+    const browser = await puppeteer.launch({ browser: 'firefox', protocol: 'webDriverBiDi', executablePath,
+                                             headless: true, protocolTimeout: 60000 });
+    browser.done = () => browser.close();
+    return browser;
+  }
+  const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-chromium-'));
   const args = [
     '--headless',
@@ -48,7 +95,7 @@ function screen(page) {
   });
 }
 
-module.exports = { buildDir, pageUrl, launch, screen };
+module.exports = { buildDir, engine, lacks, pageUrl, launch, screen };
 
 // Polls `check` (async, true when done) every 10 ms, for at most `ms`.
 async function until(check, ms = 20000) {
@@ -68,13 +115,29 @@ async function opened(page) {
   }
 }
 
+// Until the terminal has drawn all it was given (into its buffer): asked
+// for once, then polled, as a long write (a 10 MB paste's echo) can take
+// a minute or more on a busy machine, longer than a driver waits for one
+// script.
+async function drawn(page) {
+  await page.evaluate(() => {
+    window.zarvenholdDrawn = false;
+    window.zarvenhold.term.write('', () => {
+      window.zarvenholdDrawn = true;
+    });
+  });
+  if (!(await until(() => page.evaluate(() => window.zarvenholdDrawn), 300000))) {
+    throw new Error('the terminal did not draw what it was given');
+  }
+}
+
 // Until the program has taken every key and waits for another, and the
 // terminal has drawn all it was given.
 async function settled(page) {
   if (!(await until(() => page.evaluate(() => window.zarvenhold !== undefined && window.zarvenhold.waitsForKey())))) {
     throw new Error('the program did not come back to a key wait');
   }
-  await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));
+  await drawn(page);
 }
 
 // Until the program has ended; its status.
@@ -82,25 +145,27 @@ async function ended(page) {
   if (!(await until(() => page.evaluate(() => window.zarvenhold.exitStatus !== null)))) {
     throw new Error('the program did not end');
   }
-  await page.evaluate(() => new Promise((resolve) => window.zarvenhold.term.write('', resolve)));
+  await drawn(page);
   return page.evaluate(() => window.zarvenhold.exitStatus);
 }
 
 // Opens `name` (a page of the build, or an address) in a new page of
 // `browser`, as `device` (one of puppeteer's KnownDevices) shows it if
-// given, keeping the bytes its terminal sends in window.sent, the addresses
-// it asked for in page.requests and its errors in page.errors.
+// given, keeping the bytes its terminal sends in window.sent and its errors
+// in page.errors.
 async function open(browser, name, device) {
   const page = await browser.newPage();
   if (device) await page.emulate(puppeteer.KnownDevices[device]);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  page.requests = [];
-  page.on('request', (request) => {
-    // A data: or blob: address is bytes the page holds (the program's
-    // WebAssembly, xterm.js).
-    if (!/^(data|blob):/.test(request.url())) page.requests.push(request.url());
-  });
+  if (engine === 'chromium') {
+    page.requests = [];
+    page.on('request', (request) => {
+      // A data: or blob: address is bytes the page holds (the program's
+      // WebAssembly, xterm.js).
+      if (!/^(data|blob):/.test(request.url())) page.requests.push(request.url());
+    });
+  }
   await page.goto(name.includes('://') ? name : pageUrl(name));
   await opened(page);
   await page.evaluate(() => {
@@ -108,6 +173,29 @@ async function open(browser, name, device) {
     window.zarvenhold.term.onData((data) => window.sent.push(data));
   });
   return page;
+}
+
+// The addresses a page opened by open() has asked for: Chromium's record of
+// its requests; elsewhere, where the driver tells of none (or not of pages
+// from disk), the page's address and the browser's own record of what the
+// page fetched since (Resource Timing). Bytes the page holds (data: and
+// blob: addresses) are left out.
+async function requested(page) {
+  if (engine === 'chromium') return page.requests;
+  const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+  return [page.url(), ...fetched.filter((url) => !/^(data|blob):/.test(url))];
+}
+
+// The browser's network off, or on again, where its driver can say so. With
+// WebDriver (WebKit) it cannot: there the tests' server, stopped before,
+// is what answers nothing.
+async function offline(page, off) {
+  if (engine !== 'webkit') await page.setOfflineMode(off);
+}
+
+// The page's first frame (an iframe's page), once loaded.
+async function childFrame(page) {
+  return engine === 'webkit' ? page.frameOf('iframe') : page.mainFrame().childFrames()[0];
 }
 
 // The bytes sent since the last call.
@@ -133,3 +221,6 @@ module.exports.settled = settled;
 module.exports.ended = ended;
 module.exports.open = open;
 module.exports.takeSent = takeSent;
+module.exports.requested = requested;
+module.exports.offline = offline;
+module.exports.childFrame = childFrame;

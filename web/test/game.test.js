@@ -8,7 +8,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
-const { accessibilityViolations, launch, open, opened, pageUrl, screen, settled, ended, takeSent, until } = require('./browser');
+const { accessibilityViolations, childFrame, lacks, launch, open, opened, pageUrl, requested, screen, settled, ended, takeSent,
+        until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 const { serve } = require('./server');
 
@@ -63,7 +64,7 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     const again = await play(page, linux, 'a refused key', press('x'));
     assert.equal(again, menu.replace(/^\n/, ''));
     assert.match(await play(page, linux, 'Read Me', press('1')), /This Spell made by Qorlath/);
-    assert.equal(await play(page, linux, 'any key after Read Me', press('Space')), menu);
+    assert.equal(await play(page, linux, 'any key after Read Me', press(' ')), menu);
     assert.equal(await play(page, linux, 'a lone Esc', press('Escape')), again);
     await play(page, linux, 'the word prompt', press('2'));
     assert.match(await play(page, linux, 'a magic word', typeLine('Aba')), /-Aba is a magic word!/);
@@ -89,7 +90,7 @@ test('the whole game plays as on Linux and Quit ends it with status 0', async ()
     const playAgain = await page.$eval('#again', (e) => [e.offsetWidth, e.offsetHeight]);
     assert.ok(playAgain[0] >= 44 && playAgain[1] >= 44, `Play again is ${playAgain.join('×')}`);
     assert.deepEqual(page.errors, []);
-    assert.deepEqual(page.requests, [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
+    assert.deepEqual(await requested(page), [pageUrl('zarvenhold.html')], 'the page asked for more than itself');
     // Play again: a new game from its first menu.
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     await settled(page);
@@ -166,32 +167,66 @@ test('keys typed before the program has loaded are kept for it', async () => {
   }
 });
 
-// The program's WebAssembly as the page holds it: gzipped, as base64.
-test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, the page says the game stopped', async (t) => {
+// The program's WebAssembly and xterm.js as the page holds them: gzipped, as
+// base64. A browser without Uint8Array.fromBase64, or without
+// DecompressionStream (Safari before 16.4, every browser of iOS 15; Firefox
+// before 113), as today's engines are with the one or the other taken away
+// before the page's scripts run: the game plays, again after Play again.
+// Damaged (its bytes zeroed after the gzip header, or cut short), with or
+// without DecompressionStream, the page says the game stopped.
+test('the packed parts: unpacked without Uint8Array.fromBase64 or without DecompressionStream too; damaged, the page says the game stopped', async (t) => {
   const page = fs.readFileSync(new URL(pageUrl('zarvenhold.html')), 'utf8');
   const packed = /(<script id="program-wasm" type="application\/gzip">)([^<]*)(<\/script>)/;
-  const damaged = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-page-')), 'zarvenhold.html');
-  // The gzip header kept, the bytes after it changed.
-  fs.writeFileSync(damaged, page.replace(packed, (all, open, bytes, close) =>
-    open + bytes.slice(0, 16) + 'A'.repeat(bytes.length - 16) + close));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarvenhold-page-'));
+  const damagedPage = (name, change) => {
+    fs.mkdirSync(path.join(dir, name));
+    const file = path.join(dir, name, 'zarvenhold.html');
+    fs.writeFileSync(file, page.replace(packed, (all, open, bytes, close) => open + change(bytes) + close));
+    return `file://${file}`;
+  };
+  const zeroed = damagedPage('zeroed', (bytes) => bytes.slice(0, 16) + 'A'.repeat(bytes.length - 16));
+  const cut = damagedPage('cut', (bytes) => bytes.slice(0, Math.floor(bytes.length / 8) * 4));
+  // Each API taken away before the page's scripts run, and whether it is gone.
+  const takeAway = {
+    'Uint8Array.fromBase64': () => delete Uint8Array.fromBase64,
+    DecompressionStream: () => delete window.DecompressionStream,
+  };
+  const gone = (tab, name) => tab.evaluate((n) => n.split('.').reduce((o, key) => o?.[key], window) === undefined, name);
   const cases = [
-    { name: 'an older browser', url: pageUrl('zarvenhold.html'), before: () => delete Uint8Array.fromBase64 },
-    { name: 'damaged', url: `file://${damaged}` },
+    // [name, the page, the API taken away, whether it plays]
+    ['without Uint8Array.fromBase64', pageUrl('zarvenhold.html'), 'Uint8Array.fromBase64', true],
+    ['without DecompressionStream', pageUrl('zarvenhold.html'), 'DecompressionStream', true],
+    ['damaged', zeroed, null, false],
+    ['damaged, without DecompressionStream', zeroed, 'DecompressionStream', false],
+    ['cut short', cut, null, false],
+    ['cut short, without DecompressionStream', cut, 'DecompressionStream', false],
   ];
+  const menu = /Pease enter a number between 1-4: $/;
+  // Until the game waits at its menu; if it does not, what the page said.
+  const atMenu = async (tab) => {
+    await settled(tab).catch(async (e) => {
+      throw new Error(`${e.message}; the page says: ${await tab.$eval('#ended', (ended) => ended.textContent)}`);
+    });
+    assert.match(await screen(tab), menu);
+  };
   try {
-    for (const { name, url, before } of cases) {
+    for (const [name, url, missing, plays] of cases) {
       await t.test(name, async () => {
         const tab = await browser.newPage();
         const errors = [];
         tab.on('pageerror', (e) => errors.push(e.message));
         tab.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
         try {
-          if (before) await tab.evaluateOnNewDocument(before);
+          if (missing) await tab.evaluateOnNewDocument(takeAway[missing]);
           await tab.goto(url);
-          if (before) {
-            assert.equal(await tab.evaluate(() => Uint8Array.fromBase64), undefined);
-            await settled(tab);
-            assert.match(await screen(tab), /Pease enter a number between 1-4: $/);
+          if (missing) assert.ok(await gone(tab, missing), `${missing} is there`);
+          if (plays) {
+            await atMenu(tab);
+            await tab.keyboard.press('4');
+            assert.equal(await ended(tab), 0);
+            await Promise.all([tab.waitForNavigation(), tab.click('#again')]);
+            assert.ok(await gone(tab, missing), `${missing} is there after Play again`);
+            await atMenu(tab);
           } else {
             await tab.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
             assert.match(await tab.$eval('#ended', (e) => e.textContent), /^The game stopped: \S/);
@@ -203,7 +238,7 @@ test('the packed program: unpacked without Uint8Array.fromBase64 too; damaged, t
       });
     }
   } finally {
-    fs.rmSync(path.dirname(damaged), { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
@@ -236,7 +271,7 @@ test('the same page served over HTTP plays, asking for nothing but itself, with 
         await settled(page);
         await page.keyboard.press('4');
         assert.equal(await ended(page), 0);
-        assert.deepEqual(page.requests, [url]);
+        assert.deepEqual(await requested(page), [url]);
         assert.deepEqual(page.errors, []);
       } finally {
         await page.close();
@@ -265,12 +300,12 @@ test('in a portal\'s frame the page takes the keys only once the game is clicked
   ];
   try {
     for (const [origin, at, how, device] of cases) {
-      await t.test(`${origin}, ${how}`, async () => {
+      await t.test(`${origin}, ${how}`, { skip: device !== null && lacks('device emulation') }, async () => {
         const page = await browser.newPage();
         try {
           if (device) await page.emulate(KnownDevices[device]);
           await page.goto(`${at}portal`);
-          const frame = page.frames().find((f) => f.url() === game);
+          const frame = await childFrame(page);
           await settled(frame);
           await new Promise((resolve) => setTimeout(resolve, 200)); // time to take the focus, if it would
           assert.equal(await page.evaluate(() => document.activeElement.id), 'search', 'the portal lost the focus');
@@ -299,7 +334,7 @@ test('in a portal\'s frame the page takes the keys only once the game is clicked
 // together, once the rows of a task have changed, with one layout where
 // xterm.js forces one a row: each row must still end up scaled to its
 // text's columns of the terminal, on the first screen and on the next.
-test('the screen-reader copy scales each row to its columns of the terminal, with one layout for the whole screen', async () => {
+test('the screen-reader copy scales each row to its columns of the terminal, with one layout for the whole screen', async (t) => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     const rowsWhen = async (text) => {
@@ -325,39 +360,43 @@ test('the screen-reader copy scales each row to its columns of the terminal, wit
     // The whole screen drawn again: every row of the copy is written and
     // measured again (its mark below gone), in the layouts the browser
     // counts.
-    await settled(page);
-    const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
-    const layouts = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'LayoutCount').value;
-    const before = await layouts();
-    const rowCount = await page.evaluate(() => {
-      const rows = document.querySelectorAll('.xterm-accessibility-tree > div');
-      for (const row of rows) row.style.transform = 'none';
-      window.zarvenhold.term.refresh(0, window.zarvenhold.term.rows - 1);
-      return rows.length;
+    await t.test('one layout for the whole screen', { skip: lacks('DevTools protocol') }, async () => {
+      await settled(page);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Performance.enable');
+      const layouts = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'LayoutCount').value;
+      const before = await layouts();
+      const rowCount = await page.evaluate(() => {
+        const rows = document.querySelectorAll('.xterm-accessibility-tree > div');
+        for (const row of rows) row.style.transform = 'none';
+        window.zarvenhold.term.refresh(0, window.zarvenhold.term.rows - 1);
+        return rows.length;
+      });
+      await page.waitForFunction(() => [...document.querySelectorAll('.xterm-accessibility-tree > div')]
+        .every((row) => row.style.transform !== 'none'), { timeout: 10000 });
+      const forced = (await layouts()) - before;
+      // A few layouts, not one a row.
+      assert.ok(forced < rowCount / 2, `${forced} layouts to measure the copy's ${rowCount} rows`);
     });
-    await page.waitForFunction(() => [...document.querySelectorAll('.xterm-accessibility-tree > div')]
-      .every((row) => row.style.transform !== 'none'), { timeout: 10000 });
-    const forced = (await layouts()) - before;
-    // A few layouts, not one a row.
-    assert.ok(forced < rowCount / 2, `${forced} layouts to measure the copy's ${rowCount} rows`);
   } finally {
     await page.close();
   }
 });
 
-test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async () => {
+test('the heading is there for a screen reader, the keys that leave the terminal are on screen, and an accessibility check passes', async (t) => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     await settled(page);
     assert.deepEqual(await accessibilityViolations(page), []);
-    const tree = await page.accessibility.snapshot();
-    const headings = [];
-    (function walk(node) {
-      if (node.role === 'heading') headings.push([node.name, node.level]);
-      for (const child of node.children || []) walk(child);
-    })(tree);
-    assert.deepEqual(headings, [['Zarvenhold', 1]]);
+    await t.test('the heading in the accessibility tree', { skip: lacks('accessibility tree') }, async () => {
+      const tree = await page.accessibility.snapshot();
+      const headings = [];
+      (function walk(node) {
+        if (node.role === 'heading') headings.push([node.name, node.level]);
+        for (const child of node.children || []) walk(child);
+      })(tree);
+      assert.deepEqual(headings, [['Zarvenhold', 1]]);
+    });
     // Seen: on the page, in view, in a font size of its own.
     const help = await page.$eval('#help', (e) => {
       const box = e.getBoundingClientRect();

@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, open, screen, settled, takeSent, until } = require('./browser');
+const { lacks, launch, open, screen, settled, takeSent, until } = require('./browser');
 const { LinuxGame } = require('./linux_game');
 
 let browser;
@@ -36,7 +36,7 @@ function linuxScreenFrom(page, linux, mark, skip = 0) {
   return linux.screen(page, linux.output.lastIndexOf(mark) + skip);
 }
 
-test('a 10 MB paste at the word prompt leaves the page playing, with the Linux game\'s verdict', async () => {
+test('a 10 MB paste at the word prompt leaves the page playing, with the Linux game\'s verdict', { skip: lacks('a paste made by a script') }, async () => {
   const page = await open(browser, 'zarvenhold.html');
   const linux = new LinuxGame('zarvenhold');
   try {
@@ -108,7 +108,7 @@ test('Ctrl+Z, Ctrl+S and Ctrl+Q in the word read leave the word as it is, its ec
 // Text that comes as an input event with no key event before it: an emoji
 // panel, dictation, a character map, handwriting (the DevTools protocol's
 // insertText, as the browser gets text from an input method), among keys.
-test('text with no key event reaches the game once, in order with the keys typed', async () => {
+test('text with no key event reaches the game once, in order with the keys typed', { skip: lacks('DevTools protocol') }, async () => {
   const page = await open(browser, 'zarvenhold.html');
   try {
     await settled(page);

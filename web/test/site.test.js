@@ -12,7 +12,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { accessibilityViolations, buildDir, launch, open, pageUrl, screen, settled, until } = require('./browser');
+const { accessibilityViolations, buildDir, lacks, launch, offline, open, pageUrl, screen, settled, until } = require('./browser');
 const { serve } = require('./server');
 
 // The site is site/ in the build, or ZARVENHOLD_SITE (the release's, unzipped).
@@ -53,8 +53,8 @@ async function controlled(page) {
 // Loads `url` again in `page`, with the network off when `offline`, and
 // tells whether the game's page came (the browser's error page comes for an
 // answer it refuses, or none).
-async function reload(page, url, offline) {
-  await page.setOfflineMode(offline);
+async function reload(page, url, off) {
+  await offline(page, off);
   try {
     await page.goto(url);
   } catch {
@@ -63,7 +63,7 @@ async function reload(page, url, offline) {
   return page.evaluate(() => document.getElementById('terminal') !== null);
 }
 
-test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async () => {
+test('served over HTTP the site is installable, passes an accessibility check and, once visited, plays offline, its worker deleting no cache but its own', async (t) => {
   const browser = await launch();
   // A page of the same origin with nothing in it.
   const server = await serve({ pages: { '/blank': '<!doctype html><title>blank</title>' } });
@@ -71,7 +71,9 @@ test('served over HTTP the site is installable, passes an accessibility check an
   try {
     // Caches of this copy's older releases, named as before and as now,
     // which its worker deletes; another copy's, at /other/, and another
-    // app's, which it keeps.
+    // app's, which it keeps. The page that makes them stays open: in
+    // WebKit's automation session, whose storage is in memory, the entries
+    // a page wrote went with it when it closed.
     const blank = await browser.newPage();
     await blank.goto(server.url + 'blank');
     const theirs = [`zarvenhold ${server.url}other/ 0.0.3`, 'zarvenhold-0.0.4', 'another app'];
@@ -81,7 +83,6 @@ test('served over HTTP the site is installable, passes an accessibility check an
       await keep('zarvenhold-0.0.2', url);
       for (const name of names) await keep(name, `${url}other/`);
     }, server.url, theirs);
-    await blank.close();
 
     const page = await open(browser, server.url);
     await playsMenuAndTotals(page);
@@ -90,20 +91,23 @@ test('served over HTTP the site is installable, passes an accessibility check an
     assert.equal(names.filter((name) => !theirs.includes(name)).length, 1, names.join(', '));
     assert.deepEqual(names.filter((name) => theirs.includes(name)).sort(), [...theirs].sort());
 
-    const cdp = await page.createCDPSession();
-    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-    assert.deepEqual(installabilityErrors, []);
-    const { errors } = await cdp.send('Page.getAppManifest');
-    assert.deepEqual(errors, []);
+    await t.test('installable, its manifest read without errors', { skip: lacks('DevTools protocol') }, async () => {
+      const cdp = await page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const { errors } = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(errors, []);
+    });
     assert.deepEqual(await accessibilityViolations(page), []);
 
     // No server, no network: a reload plays from the cache.
     await server.stop();
-    await page.setOfflineMode(true);
+    await offline(page, true);
     await page.reload();
     await playsMenuAndTotals(page);
     assert.deepEqual(page.errors, []);
     await page.close();
+    await blank.close();
   } finally {
     await server.stop();
     await browser.done();
@@ -151,6 +155,89 @@ test('a new release plays by the second load after it is served, whatever the ho
         await browser.done();
       }
     });
+  }
+});
+
+// The title of each page in each cache of the site, by cache.
+function cachedPages(page) {
+  return page.evaluate(async () => {
+    const pages = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) {
+        const title = /<title>([^<]*)<\/title>/.exec(await (await cache.match(request)).text());
+        if (title) pages[name] = [...new Set([...(pages[name] || []), title[1]])];
+      }
+    }
+    return pages;
+  });
+}
+
+// Until the browser has checked the site's worker for a change, and has
+// ended what that began: 'activated' when a new worker took over,
+// 'redundant' when its install failed, 'none' when there was nothing new.
+function updated(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    const worker = registration.installing || registration.waiting;
+    if (!worker) return 'none';
+    await new Promise((resolve) => {
+      const check = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+      worker.addEventListener('statechange', check);
+      check();
+    });
+    return worker.state;
+  });
+}
+
+// A host that gets the new release's worker before its page: an upload
+// going file by file, or a CDN edge that keeps pages longer than sw.js. The
+// new worker fetches the page before, whose bytes are not its release's:
+// its install fails, the release before plays on, and the new release's
+// cache never holds the page before. Once the whole release is served, a
+// visit finds the worker again, installs it, and the next plays the new
+// release.
+test('a new release\'s worker served with the page before keeps no page but its own, and plays its release by the second load once all of it is served', async () => {
+  const next = otherRelease('99.0.0', 'Zarvenhold next');
+  const halfway = path.join(path.dirname(next), 'halfway');
+  fs.cpSync(siteDir, halfway, { recursive: true });
+  fs.copyFileSync(path.join(next, 'sw.js'), path.join(halfway, 'sw.js'));
+  const browser = await launch();
+  const server = await serve();
+  server.mount('/', siteDir);
+  try {
+    const page = await open(browser, server.url);
+    await settled(page);
+    await controlled(page);
+    const before = await cachedPages(page);
+    assert.deepEqual(Object.values(before), [['Zarvenhold']]);
+
+    server.mount('/', halfway);
+    for (let visit = 1; visit <= 3; ++visit) {
+      await page.reload();
+      await settled(page);
+      assert.equal(await page.title(), 'Zarvenhold', `visit ${visit} halfway`);
+      // The new worker, tried again, fails again.
+      assert.equal(await updated(page), 'redundant', `visit ${visit} halfway: the new worker's install`);
+      assert.deepEqual(await cachedPages(page), before, `visit ${visit} halfway`);
+    }
+
+    server.mount('/', next);
+    await page.reload(); // the release before, from its worker, which finds the new one
+    await settled(page);
+    assert.ok(await until(async () => {
+      const pages = await cachedPages(page);
+      return Object.keys(pages).length > 0 && Object.keys(pages).every((name) => !(name in before));
+    }), 'the new release\'s worker did not take over');
+    assert.deepEqual(Object.values(await cachedPages(page)), [['Zarvenhold next']]);
+    await page.reload();
+    await settled(page);
+    assert.equal(await page.title(), 'Zarvenhold next');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await server.stop();
+    await browser.done();
   }
 });
 
