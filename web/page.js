@@ -190,7 +190,7 @@ function cursorCell() {
 // field in view (with the phone's keyboard up, too), keeps the cursor's row
 // in view.
 function placeTyping() {
-  if (!term) return;
+  if (!term?.element) return; // not open yet
   const cell = cursorCell();
   typing.style.left = `${cell.left}px`;
   typing.style.top = `${cell.top}px`;
@@ -200,8 +200,8 @@ window.addEventListener('resize', placeTyping);
 // What is composed shows over the terminal, at its cursor, in its font.
 const composed = document.getElementById('composing');
 function showComposed(text) {
-  composed.hidden = !text;
-  if (!text) return;
+  composed.hidden = !text || !term?.element;
+  if (composed.hidden) return;
   const cell = cursorCell();
   composed.style.left = `${cell.left}px`;
   composed.style.top = `${cell.top}px`;
