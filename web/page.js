@@ -63,40 +63,135 @@ function takeTextWithoutKeys(textarea) {
 
 // ---- The screen's size ----
 
-// The terminal keeps its 80 columns and 24 rows; its font is made smaller
-// where they would not fit the width (and, on a touch screen, the height):
-// text that reflows to the window, with no sideways scrolling and no zoom.
+// The terminal has 80 columns and 24 rows where they fit, in xterm.js's own
+// font size (15 px). On a touch screen the text is made smaller to keep
+// them in view, down to 12 px, the smallest that reads; on a desktop it
+// keeps its size, so that browser zoom makes it larger as it makes the rest
+// of the page. Where they do not fit at that size, the terminal takes the
+// columns that do: a line longer than the terminal wraps onto the next row,
+// as in any terminal that narrow; and the rows the height has (on a touch
+// screen the height above or beside the touch keys, on a desktop 24 or
+// more, the page scrolling down). No sideways scrolling, and no zoom.
+const columnsMost = 80;
+const rowsMost = 24;
+const smallestOnTouch = 12;
 let fullFontSize = 0; // xterm.js's own, once the terminal is made
 const play = document.getElementById('play');
 const keys = document.getElementById('keys');
 
-function fit() {
-  const screenBox = host.querySelector('.xterm-screen')?.getBoundingClientRect();
-  if (!screenBox?.width) return;
+// The room the terminal has, in CSS pixels, and whether the page shows its
+// touch keys (a touch screen: the terminal and its keys in view at once,
+// the keys beside the terminal or below it).
+function room() {
   const body = getComputedStyle(document.body);
-  let width = document.documentElement.clientWidth - parseFloat(body.paddingLeft) - parseFloat(body.paddingRight);
-  let height = Infinity;
-  if (getComputedStyle(keys).display !== 'none') {
-    // A touch screen: the terminal and its keys in view at once, the keys
-    // beside the terminal or below it.
+  const root = document.documentElement;
+  let width = root.clientWidth - parseFloat(body.paddingLeft) - parseFloat(body.paddingRight);
+  // The layout's height, which a phone's keyboard leaves as it is.
+  let height = root.clientHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
+  const touch = getComputedStyle(keys).display !== 'none';
+  if (touch) {
     const gap = parseFloat(getComputedStyle(play).columnGap) || 0;
-    // The layout's height, which a phone's keyboard leaves as it is.
-    height = document.documentElement.clientHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
     if (getComputedStyle(play).flexDirection === 'row') width -= keys.offsetWidth + gap;
     else height -= keys.offsetHeight + gap;
   }
-  const size = term.options.fontSize;
-  let next = Math.min(fullFontSize, (size * width) / screenBox.width, (size * height) / screenBox.height);
-  next = Math.max(4, Math.floor(next * 4) / 4);
-  if (next !== size) term.options.fontSize = next;
-  // Cells are whole device pixels, so the width is not quite in proportion.
-  while (term.options.fontSize > 4) {
-    const box = host.querySelector('.xterm-screen').getBoundingClientRect();
-    if (box.width <= width && box.height <= height) break;
-    term.options.fontSize -= 0.25;
-  }
+  return { width, height, touch };
 }
-window.addEventListener('resize', fit);
+
+// A cell of the terminal, in CSS pixels at its font size now.
+function cellSize() {
+  const box = host.querySelector('.xterm-screen').getBoundingClientRect();
+  return { width: box.width / term.cols, height: box.height / term.rows };
+}
+
+// Sets the text to the largest size, in quarter pixels up to xterm.js's own,
+// at which 80 columns (and, on a touch screen, 24 rows) fit; never under the
+// least size (on a desktop, xterm.js's own).
+function fitSize(space) {
+  const least = space.touch ? smallestOnTouch : fullFontSize;
+  const fits = (c) => columnsMost * c.width <= space.width && (!space.touch || rowsMost * c.height <= space.height);
+  const size = term.options.fontSize;
+  const now = cellSize();
+  let next = Math.min(
+    fullFontSize,
+    (size * space.width) / (columnsMost * now.width),
+    space.touch ? (size * space.height) / (rowsMost * now.height) : Infinity,
+  );
+  next = Math.max(least, Math.floor(next * 4) / 4);
+  if (next !== size) term.options.fontSize = next;
+  // Cells are whole device pixels, so their width is not quite in proportion.
+  while (term.options.fontSize > least && !fits(cellSize())) term.options.fontSize -= 0.25;
+}
+
+function fit() {
+  if (!term?.element) return; // not open yet
+  const space = room();
+  fitSize(space);
+  const { width, height } = cellSize();
+  // A hair of slack for the division's rounding.
+  const cols = Math.max(1, Math.min(columnsMost, Math.floor(space.width / width + 1e-6)));
+  let rows = Math.max(1, Math.floor(space.height / height + 1e-6));
+  if (cols === columnsMost) rows = space.touch ? Math.min(rowsMost, rows) : rowsMost;
+  else if (!space.touch) rows = Math.max(rowsMost, rows);
+  if (cols === term.cols && rows === term.rows) return;
+  const place = writing ? null : cursorPlace();
+  term.resize(cols, rows);
+  if (place) putCursor(place);
+}
+
+// A line longer than the terminal wraps onto the rows below, and they
+// change as its width does; xterm.js moves the lines, not the cursor in its
+// line (a shell would draw the line again): the page puts it back there,
+// once the terminal has drawn all it was given (`writing`: writes not yet
+// drawn, whose cursor the width changes no more).
+let writing = 0;
+function toTerminal(data) {
+  ++writing;
+  term.write(data, () => --writing);
+}
+
+// The cursor's line (its number, from the first line the terminal holds),
+// and how far into it the cursor is.
+function cursorPlace() {
+  const buffer = term.buffer.active;
+  const at = buffer.baseY + buffer.cursorY;
+  let line = 0;
+  let start = 0;
+  for (let y = 0; y <= at; ++y) {
+    if (!buffer.getLine(y)?.isWrapped) {
+      ++line;
+      start = y;
+    }
+  }
+  return { line, column: (at - start) * term.cols + buffer.cursorX };
+}
+
+function putCursor(place) {
+  const buffer = term.buffer.active;
+  const now = cursorPlace();
+  if (now.line !== place.line || now.column === place.column) return;
+  let y = buffer.baseY + buffer.cursorY;
+  while (y > 0 && buffer.getLine(y)?.isWrapped) --y;
+  y += Math.floor(place.column / term.cols);
+  let x = place.column % term.cols;
+  let after = '';
+  if (x === 0 && place.column > 0 && !buffer.getLine(y)?.isWrapped) {
+    // Past the last column of a full row, where the next character wraps:
+    // that row's last character written again puts it there.
+    --y;
+    x = term.cols - 1;
+    after = buffer.getLine(y)?.getCell(x)?.getChars() || ' ';
+  }
+  const row = y - buffer.baseY;
+  if (row < 0 || row >= term.rows) return;
+  toTerminal(`\x1b[${row + 1};${x + 1}H${after}`);
+}
+
+// A resize (a window resized or zoomed, a phone turned), at any time, also
+// while the page still loads.
+window.addEventListener('resize', () => {
+  fit();
+  placeTyping();
+});
 document.fonts?.ready.then(fit);
 
 // With a phone's keyboard up, the visible part of the page is small: the
@@ -190,12 +285,11 @@ function cursorCell() {
 // field in view (with the phone's keyboard up, too), keeps the cursor's row
 // in view.
 function placeTyping() {
-  if (!term?.element) return; // not open yet
+  if (!term?.element) return;
   const cell = cursorCell();
   typing.style.left = `${cell.left}px`;
   typing.style.top = `${cell.top}px`;
 }
-window.addEventListener('resize', placeTyping);
 
 // What is composed shows over the terminal, at its cursor, in its font.
 const composed = document.getElementById('composing');
@@ -279,7 +373,7 @@ document.addEventListener('focusout', () => setTimeout(checkFocus));
 let unshown = [];
 function show(data) {
   if (unshown) unshown.push(data);
-  else term.write(data);
+  else toTerminal(data);
 }
 let exitStatus = null; // the status the program ended with
 
@@ -367,6 +461,10 @@ async function makeTerminal() {
     convertEol: true, // the program writes "\n" for a new line, as to a terminal that adds the "\r"
     screenReaderMode: false, // on once the terminal is open, in a task of its own
     cursorBlink: false,
+    // The line with the cursor wraps and unwraps with the others as the
+    // terminal's width changes: the program, which has no word of it, never
+    // draws it again.
+    reflowCursorLine: true,
   });
   fullFontSize = term.options.fontSize;
   term.onData(keep);
@@ -382,7 +480,11 @@ async function makeTerminal() {
   await nextTask();
   term.options.screenReaderMode = true; // the screen is read out as it changes
   await nextTask();
-  for (const data of unshown) term.write(data);
+  // The echo of a word erased back across a row's start goes back onto the
+  // row before, where the word wrapped (reverse wraparound, xterm's mode
+  // 45); the game's backspace stops at a row's start otherwise.
+  toTerminal('\x1b[?45h');
+  for (const data of unshown) toTerminal(data);
   unshown = null;
   // Standing alone, the page gives the terminal the keys at once. In
   // another site's frame (a game portal) it leaves them where the site has
