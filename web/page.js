@@ -71,7 +71,9 @@ function takeTextWithoutKeys(textarea) {
 // columns that do: a line longer than the terminal wraps onto the next row,
 // as in any terminal that narrow; and the rows the height has (on a touch
 // screen the height above or beside the touch keys, on a desktop 24 or
-// more, the page scrolling down). No sideways scrolling, and no zoom.
+// more, the page scrolling down). A size the player chose (the touch keys'
+// A- and A+, kept for the next visit) is taken as it is, the columns and
+// rows following it. No sideways scrolling, and no zoom.
 const columnsMost = 80;
 const rowsMost = 24;
 const smallestOnTouch = 12;
@@ -125,7 +127,11 @@ function fitSize(space) {
 function fit() {
   if (!term?.element) return; // not open yet
   const space = room();
-  fitSize(space);
+  if (chosenSize) {
+    if (term.options.fontSize !== chosenSize) term.options.fontSize = chosenSize;
+  } else {
+    fitSize(space);
+  }
   const { width, height } = cellSize();
   // A hair of slack for the division's rounding.
   const cols = Math.max(1, Math.min(columnsMost, Math.floor(space.width / width + 1e-6)));
@@ -185,6 +191,37 @@ function putCursor(place) {
   if (row < 0 || row >= term.rows) return;
   toTerminal(`\x1b[${row + 1};${x + 1}H${after}`);
 }
+
+// The text size the player chose, kept in the browser's storage for the
+// next visit, a page from disk too, where the browser allows it (some
+// refuse it to a private window, or to a frame of another site: the choice
+// then lasts the visit).
+const sizeKey = 'zarvenhold.textSize';
+const sizes = [6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32];
+let chosenSize = null;
+try {
+  const stored = Number(localStorage.getItem(sizeKey));
+  if (sizes.includes(stored)) chosenSize = stored;
+} catch {
+  // no storage here
+}
+
+function chooseSize(step) {
+  if (!term) return;
+  const now = term.options.fontSize;
+  const next = step > 0 ? sizes.find((s) => s > now) : sizes.filter((s) => s < now).pop();
+  if (next === undefined) return;
+  chosenSize = next;
+  try {
+    localStorage.setItem(sizeKey, String(next));
+  } catch {
+    // kept for this visit
+  }
+  fit();
+  placeTyping();
+}
+document.getElementById('smaller').addEventListener('click', () => chooseSize(-1));
+document.getElementById('larger').addEventListener('click', () => chooseSize(1));
 
 // A resize (a window resized or zoomed, a phone turned), at any time, also
 // while the page still loads.
@@ -467,6 +504,7 @@ async function makeTerminal() {
     reflowCursorLine: true,
   });
   fullFontSize = term.options.fontSize;
+  if (chosenSize) term.options.fontSize = chosenSize;
   term.onData(keep);
   // The page laid out here, in this short task, where opening the terminal
   // would lay it out first (the browser may not have yet).

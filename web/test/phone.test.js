@@ -44,6 +44,9 @@ function layout(page) {
       keys: [...document.querySelectorAll('#keys .key button, #keys .line button')]
         .filter((b) => b.getClientRects().length > 0)
         .map((b) => ({ text: b.textContent, ...box(b) })),
+      sizeKeys: [...document.querySelectorAll('#keys .size button')]
+        .filter((b) => b.getClientRects().length > 0)
+        .map((b) => ({ text: b.getAttribute('aria-label'), ...box(b) })),
       // The help under the terminal, as shown ('' when it is not).
       help: [document.getElementById('help')].map((e) => (e.getClientRects().length ? e.innerText : ''))[0],
     };
@@ -107,6 +110,7 @@ test('the screen fits: text of 12 px or more in the columns that fit and the row
           assert.equal(l.fontSize, 15, 'the desktop font size');
           assert.deepEqual([l.cols, l.rows], [80, 24]);
           assert.deepEqual(l.keys, [], 'touch keys on the desktop');
+          assert.deepEqual(l.sizeKeys, [], 'text-size keys on the desktop');
           assert.match(l.help, /F6.*Ctrl\+L/s);
           return;
         }
@@ -129,7 +133,8 @@ test('the screen fits: text of 12 px or more in the columns that fit and the row
         assert.equal(l.help, '', 'the keyboard\'s keys named on a phone');
         // The keys, in view and big enough to tap.
         assert.deepEqual(l.keys.map((k) => k.text), keyLabels);
-        for (const k of l.keys) {
+        assert.deepEqual(l.sizeKeys.map((k) => k.text), ['A− smaller text', 'A+ larger text']);
+        for (const k of [...l.keys, ...l.sizeKeys]) {
           assert.ok(k.width >= 44 && k.height >= 44, `key ${k.text}: ${k.width}×${k.height}`);
           assert.ok(k.right <= l.view.width && k.bottom <= l.view.height, `key ${k.text} out of view`);
         }
@@ -402,5 +407,110 @@ test('a word that wraps past a row\'s end is erased from the screen as from the 
         await page.close();
       }
     });
+  }
+});
+
+// A and A+ (the touch keys' text-size pair) make the text smaller and
+// larger, the columns and rows following; the size is kept for the next
+// visit (in the browser's storage, the page from disk), and where the
+// browser refuses its storage, for the visit. A browser of its own, for
+// its storage.
+test('the text is made larger and smaller with A+ and A-, the columns following, and kept for the next visit', async (t) => {
+  const own = await launch();
+  const size = (page) => page.evaluate(() => {
+    const { term } = window.zarvenhold;
+    return { fontSize: term.options.fontSize, cols: term.cols, rows: term.rows,
+             sideways: document.documentElement.scrollWidth > window.innerWidth };
+  });
+  const tapSize = async (page, which) => {
+    await (await page.$(`#keys .size #${which}`)).tap();
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+  };
+  try {
+    await t.test('chosen', async () => {
+      const page = await open(own, 'zarvenhold.html', 'Pixel 5');
+      try {
+        await settled(page);
+        const start = await size(page);
+        assert.equal(start.fontSize, 12);
+        // The phone's keyboard up: it stays up.
+        await tapKey(page, '2');
+        await tapKey(page, '⌨ Keyboard');
+        await tapSize(page, 'larger');
+        const larger = await size(page);
+        assert.equal(larger.fontSize, 13);
+        assert.ok(larger.cols < start.cols && larger.rows < start.rows, JSON.stringify([start, larger]));
+        await tapSize(page, 'smaller');
+        await tapSize(page, 'smaller');
+        await tapSize(page, 'smaller');
+        const smaller = await size(page);
+        assert.equal(smaller.fontSize, 10);
+        assert.ok(smaller.cols > start.cols && smaller.rows > start.rows, JSON.stringify([start, smaller]));
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'typing', 'the keyboard went down');
+        assert.deepEqual([larger.sideways, smaller.sideways], [false, false]);
+        // The game goes on, its word read at the new size.
+        await page.keyboard.type('Aba');
+        await tapKey(page, 'Enter');
+        assert.match(await screen(page), /-Aba is a magic word!$/);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+    await t.test('kept for the next visit, upright and on its side', async () => {
+      for (const [device, cols] of [['Pixel 5 landscape', (c) => c === 80], ['Pixel 5', (c) => c > 52 && c < 80]]) {
+        const page = await open(own, 'zarvenhold.html', device);
+        try {
+          await settled(page);
+          const kept = await size(page);
+          assert.equal(kept.fontSize, 10, device);
+          assert.ok(cols(kept.cols), `${device}: ${kept.cols} columns`);
+          assert.deepEqual(page.errors, []);
+        } finally {
+          await page.close();
+        }
+      }
+      // As large as it goes, and the columns with it.
+      const page = await open(own, 'zarvenhold.html', 'Pixel 5');
+      try {
+        await settled(page);
+        for (let i = 0; i < 20; ++i) await tapSize(page, 'larger');
+        const largest = await size(page);
+        assert.equal(largest.fontSize, 32);
+        assert.ok(largest.cols < 25 && !largest.sideways, JSON.stringify(largest));
+        assert.match(await screen(page), /Pease enter a number between 1-4: $/);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+    await t.test('a browser that refuses its storage', async () => {
+      const page = await own.newPage();
+      try {
+        await page.emulate(KnownDevices['Pixel 5']);
+        await page.evaluateOnNewDocument(() => {
+          Object.defineProperty(window, 'localStorage', {
+            get() {
+              throw new DOMException('The operation is insecure.', 'SecurityError');
+            },
+          });
+        });
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        await page.goto(pageUrl('zarvenhold.html'));
+        await opened(page);
+        await settled(page);
+        assert.equal((await size(page)).fontSize, 12);
+        await tapSize(page, 'larger');
+        assert.equal((await size(page)).fontSize, 13);
+        await tapKey(page, '3');
+        assert.match(await screen(page), /Words Entered: 0/);
+        assert.deepEqual(errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  } finally {
+    await own.done();
   }
 });
