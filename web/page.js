@@ -404,13 +404,57 @@ function checkFocus() {
 document.addEventListener('focusin', checkFocus);
 document.addEventListener('focusout', () => setTimeout(checkFocus));
 
+// ---- What a screen reader hears ----
+
+// The page's live region (#said) holds the program's screen as text, from
+// its last clear on: a new screen (a clear) takes the place of the one
+// before, and what the program adds to a screen (a verdict) is added to it,
+// so that after each key a screen reader says what it brought, whole and
+// once, however fast the keys come. The echo of what is typed is left out:
+// a screen reader says the keys typed itself. (xterm.js's own region, which
+// its style sheet leaves unheard here, holds what the terminal prints, but
+// is emptied only by the keys it takes itself, not the touch keys', and
+// updated at most once a second, the screen before's text still waiting
+// when the next key comes.)
+const said = document.getElementById('said');
+const saidText = new TextDecoder();
+
+// `data`: what the program wrote, while it read a line (`inLine`) or not.
+function tell(data, inLine) {
+  let text = typeof data === 'string' ? data : saidText.decode(data, { stream: true });
+  const clear = text.lastIndexOf('\x1b[2J');
+  if (clear >= 0) {
+    said.replaceChildren();
+    text = text.slice(clear + 4);
+  } else if (inLine) {
+    return; // the echo of the word being typed
+  }
+  const lines = text
+    .replace(/\x1b(\[[0-?]*[ -/]*[@-~]|[^[])/g, '') // the terminal's controls
+    .split('\n')
+    .map((line) => line.replace(/[\0-\x1f\x7f\s]+/g, ' ').trim())
+    .filter((line) => line);
+  if (!lines.length) return;
+  const part = document.createElement('p');
+  part.textContent = lines.join('\n');
+  said.append(part);
+  // A screen that is never cleared (the key-code viewer's) keeps its last parts.
+  while (said.childElementCount > 24) said.firstElementChild.remove();
+}
+
 // ---- The program ----
 
-// What the program writes, shown by the terminal; kept until it is open.
+// What the program writes, shown by the terminal and told to a screen
+// reader; kept until the terminal is open.
 let unshown = [];
 function show(data) {
-  if (unshown) unshown.push(data);
-  else toTerminal(data);
+  const inLine = document.body.dataset.waitsFor === 'line';
+  if (unshown) {
+    unshown.push([data, inLine]);
+  } else {
+    toTerminal(data);
+    tell(data, inLine);
+  }
 }
 let exitStatus = null; // the status the program ended with
 
@@ -516,13 +560,16 @@ async function makeTerminal() {
   term.onCursorMove(placeTyping);
   fit();
   await nextTask();
-  term.options.screenReaderMode = true; // the screen is read out as it changes
+  term.options.screenReaderMode = true; // xterm.js's copy of the screen, for a screen reader to read
   await nextTask();
   // The echo of a word erased back across a row's start goes back onto the
   // row before, where the word wrapped (reverse wraparound, xterm's mode
   // 45); the game's backspace stops at a row's start otherwise.
   toTerminal('\x1b[?45h');
-  for (const data of unshown) toTerminal(data);
+  for (const [data, inLine] of unshown) {
+    toTerminal(data);
+    tell(data, inLine);
+  }
   unshown = null;
   // Standing alone, the page gives the terminal the keys at once. In
   // another site's frame (a game portal) it leaves them where the site has
