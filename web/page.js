@@ -40,6 +40,16 @@ host.addEventListener('keydown', (event) => {
   if (event.key === 'Tab') event.preventDefault();
 });
 
+// Ctrl+V and Ctrl+Shift+V paste, in the terminal as in the page's own text
+// field, as in any text box of the browser (which pastes on the key's own
+// action): xterm.js would send Ctrl+V as the key it is in a terminal,
+// literal-next, and the text pasted then comes as typed. A terminal of
+// another kind pastes with its own keys, and the game's literal-next is
+// there for it. keyCode is the key the browser takes for its own paste
+// (the V key of a layout without Latin letters too).
+const isPasteKey = (event) =>
+  event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'v' || event.key === 'V' || event.keyCode === 86);
+
 // Text that comes to the terminal as an input event with no key event before
 // it (an emoji panel, dictation, a character map, handwriting): xterm.js
 // sends it only with its screen-reader mode off, and this page has it on
@@ -354,9 +364,10 @@ typing.addEventListener('input', (event) => {
   if (!event.isComposing) syncTyping();
 });
 // Keys that edit no text: sent as the terminal sends them. A key an input
-// method handles (Android's keyboards send 229) makes its edit in the field.
+// method handles (Android's keyboards send 229) makes its edit in the field,
+// and the paste keys paste.
 typing.addEventListener('keydown', (event) => {
-  if (event.isComposing || event.keyCode === 229 || event.metaKey) return;
+  if (event.isComposing || event.keyCode === 229 || event.metaKey || isPasteKey(event)) return;
   let data = null;
   if (event.key === 'Enter') data = '\r';
   else if (event.key === 'Escape') data = '\x1b';
@@ -370,6 +381,23 @@ typing.addEventListener('keydown', (event) => {
   syncTyping();
   if (data === '\r' || data === '\x15') clearTyping(); // line end, line kill
   send(data);
+});
+
+// Text pasted into the field goes as if typed, its line ends as Enter (the
+// field itself would drop them).
+typing.addEventListener('paste', (event) => {
+  const text = event.clipboardData?.getData('text/plain');
+  if (!text) return;
+  event.preventDefault();
+  text.split(/\r\n|\r|\n/).forEach((line, i) => {
+    if (i > 0) {
+      syncTyping();
+      clearTyping();
+      send('\r');
+    }
+    typing.setRangeText(line, typing.selectionStart, typing.selectionEnd, 'end');
+  });
+  syncTyping();
 });
 
 // The keys go to the field after a tap, which opens the phone's keyboard on
@@ -550,6 +578,7 @@ async function makeTerminal() {
   fullFontSize = term.options.fontSize;
   if (chosenSize) term.options.fontSize = chosenSize;
   term.onData(keep);
+  term.attachCustomKeyEventHandler((event) => !(event.type === 'keydown' && isPasteKey(event)));
   // The page laid out here, in this short task, where opening the terminal
   // would lay it out first (the browser may not have yet).
   host.getBoundingClientRect();
