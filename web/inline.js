@@ -198,9 +198,12 @@ async function main() {
     PROGRAM_JS: script(program, args.program),
     PROGRAM_WASM: await packed(fs.readFileSync(args.program.replace(/\.js$/, '.wasm'))),
   };
-  // A function as replacement, so that "$" in the parts stays as it is.
-  const page = read(path.join(here, 'page.html')).replace(/@([A-Z_]+)@/g, (all, name) =>
-    name in parts ? parts[name] : all);
+  // The page's own style sheet, as xterm.js's: without its comments and the
+  // spaces that only lay it out. A function as replacement, so that "$" in
+  // the parts stays as it is.
+  const page = read(path.join(here, 'page.html'))
+    .replace(/<style>(?!@)([\s\S]*?)<\/style>/g, (all, css) => `<style>${compactStyle(css)}</style>`)
+    .replace(/@([A-Z_]+)@/g, (all, name) => (name in parts ? parts[name] : all));
   fs.writeFileSync(args.out, page);
 }
 main().catch((e) => {

@@ -40,6 +40,16 @@ host.addEventListener('keydown', (event) => {
   if (event.key === 'Tab') event.preventDefault();
 });
 
+// Ctrl+V and Ctrl+Shift+V paste, in the terminal as in the page's own text
+// field, as in any text box of the browser (which pastes on the key's own
+// action): xterm.js would send Ctrl+V as the key it is in a terminal,
+// literal-next, and the text pasted then comes as typed. A terminal of
+// another kind pastes with its own keys, and the game's literal-next is
+// there for it. keyCode is the key the browser takes for its own paste
+// (the V key of a layout without Latin letters too).
+const isPasteKey = (event) =>
+  event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'v' || event.key === 'V' || event.keyCode === 86);
+
 // Text that comes to the terminal as an input event with no key event before
 // it (an emoji panel, dictation, a character map, handwriting): xterm.js
 // sends it only with its screen-reader mode off, and this page has it on
@@ -63,40 +73,172 @@ function takeTextWithoutKeys(textarea) {
 
 // ---- The screen's size ----
 
-// The terminal keeps its 80 columns and 24 rows; its font is made smaller
-// where they would not fit the width (and, on a touch screen, the height):
-// text that reflows to the window, with no sideways scrolling and no zoom.
+// The terminal has 80 columns and 24 rows where they fit, in xterm.js's own
+// font size (15 px). On a touch screen the text is made smaller to keep
+// them in view, down to 12 px, the smallest that reads; on a desktop it
+// keeps its size, so that browser zoom makes it larger as it makes the rest
+// of the page. Where they do not fit at that size, the terminal takes the
+// columns that do: a line longer than the terminal wraps onto the next row,
+// as in any terminal that narrow; and the rows the height has (on a touch
+// screen the height above or beside the touch keys, on a desktop 24 or
+// more, the page scrolling down). A size the player chose (the touch keys'
+// A- and A+, kept for the next visit) is taken as it is, the columns and
+// rows following it. No sideways scrolling, and no zoom.
+const columnsMost = 80;
+const rowsMost = 24;
+const smallestOnTouch = 12;
 let fullFontSize = 0; // xterm.js's own, once the terminal is made
 const play = document.getElementById('play');
 const keys = document.getElementById('keys');
 
-function fit() {
-  const screenBox = host.querySelector('.xterm-screen')?.getBoundingClientRect();
-  if (!screenBox?.width) return;
+// The room the terminal has, in CSS pixels, and whether the page shows its
+// touch keys (a touch screen: the terminal and its keys in view at once,
+// the keys beside the terminal or below it).
+function room() {
   const body = getComputedStyle(document.body);
-  let width = document.documentElement.clientWidth - parseFloat(body.paddingLeft) - parseFloat(body.paddingRight);
-  let height = Infinity;
-  if (getComputedStyle(keys).display !== 'none') {
-    // A touch screen: the terminal and its keys in view at once, the keys
-    // beside the terminal or below it.
+  const root = document.documentElement;
+  let width = root.clientWidth - parseFloat(body.paddingLeft) - parseFloat(body.paddingRight);
+  // The layout's height, which a phone's keyboard leaves as it is.
+  let height = root.clientHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
+  const touch = getComputedStyle(keys).display !== 'none';
+  if (touch) {
     const gap = parseFloat(getComputedStyle(play).columnGap) || 0;
-    // The layout's height, which a phone's keyboard leaves as it is.
-    height = document.documentElement.clientHeight - parseFloat(body.paddingTop) - parseFloat(body.paddingBottom);
     if (getComputedStyle(play).flexDirection === 'row') width -= keys.offsetWidth + gap;
     else height -= keys.offsetHeight + gap;
   }
-  const size = term.options.fontSize;
-  let next = Math.min(fullFontSize, (size * width) / screenBox.width, (size * height) / screenBox.height);
-  next = Math.max(4, Math.floor(next * 4) / 4);
-  if (next !== size) term.options.fontSize = next;
-  // Cells are whole device pixels, so the width is not quite in proportion.
-  while (term.options.fontSize > 4) {
-    const box = host.querySelector('.xterm-screen').getBoundingClientRect();
-    if (box.width <= width && box.height <= height) break;
-    term.options.fontSize -= 0.25;
-  }
+  return { width, height, touch };
 }
-window.addEventListener('resize', fit);
+
+// A cell of the terminal, in CSS pixels at its font size now.
+function cellSize() {
+  const box = host.querySelector('.xterm-screen').getBoundingClientRect();
+  return { width: box.width / term.cols, height: box.height / term.rows };
+}
+
+// Sets the text to the largest size, in quarter pixels up to xterm.js's own,
+// at which 80 columns (and, on a touch screen, 24 rows) fit; never under the
+// least size (on a desktop, xterm.js's own).
+function fitSize(space) {
+  const least = space.touch ? smallestOnTouch : fullFontSize;
+  const fits = (c) => columnsMost * c.width <= space.width && (!space.touch || rowsMost * c.height <= space.height);
+  const size = term.options.fontSize;
+  const now = cellSize();
+  let next = Math.min(
+    fullFontSize,
+    (size * space.width) / (columnsMost * now.width),
+    space.touch ? (size * space.height) / (rowsMost * now.height) : Infinity,
+  );
+  next = Math.max(least, Math.floor(next * 4) / 4);
+  if (next !== size) term.options.fontSize = next;
+  // Cells are whole device pixels, so their width is not quite in proportion.
+  while (term.options.fontSize > least && !fits(cellSize())) term.options.fontSize -= 0.25;
+}
+
+function fit() {
+  if (!term?.element) return; // not open yet
+  const space = room();
+  if (chosenSize) {
+    if (term.options.fontSize !== chosenSize) term.options.fontSize = chosenSize;
+  } else {
+    fitSize(space);
+  }
+  const { width, height } = cellSize();
+  // A hair of slack for the division's rounding.
+  const cols = Math.max(1, Math.min(columnsMost, Math.floor(space.width / width + 1e-6)));
+  let rows = Math.max(1, Math.floor(space.height / height + 1e-6));
+  if (cols === columnsMost) rows = space.touch ? Math.min(rowsMost, rows) : rowsMost;
+  else if (!space.touch) rows = Math.max(rowsMost, rows);
+  if (cols === term.cols && rows === term.rows) return;
+  const place = writing ? null : cursorPlace();
+  term.resize(cols, rows);
+  if (place) putCursor(place);
+}
+
+// A line longer than the terminal wraps onto the rows below, and they
+// change as its width does; xterm.js moves the lines, not the cursor in its
+// line (a shell would draw the line again): the page puts it back there,
+// once the terminal has drawn all it was given (`writing`: writes not yet
+// drawn, whose cursor the width changes no more).
+let writing = 0;
+function toTerminal(data) {
+  ++writing;
+  term.write(data, () => --writing);
+}
+
+// The cursor's line (its number, from the first line the terminal holds),
+// and how far into it the cursor is.
+function cursorPlace() {
+  const buffer = term.buffer.active;
+  const at = buffer.baseY + buffer.cursorY;
+  let line = 0;
+  let start = 0;
+  for (let y = 0; y <= at; ++y) {
+    if (!buffer.getLine(y)?.isWrapped) {
+      ++line;
+      start = y;
+    }
+  }
+  return { line, column: (at - start) * term.cols + buffer.cursorX };
+}
+
+function putCursor(place) {
+  const buffer = term.buffer.active;
+  const now = cursorPlace();
+  if (now.line !== place.line || now.column === place.column) return;
+  let y = buffer.baseY + buffer.cursorY;
+  while (y > 0 && buffer.getLine(y)?.isWrapped) --y;
+  y += Math.floor(place.column / term.cols);
+  let x = place.column % term.cols;
+  let after = '';
+  if (x === 0 && place.column > 0 && !buffer.getLine(y)?.isWrapped) {
+    // Past the last column of a full row, where the next character wraps:
+    // that row's last character written again puts it there.
+    --y;
+    x = term.cols - 1;
+    after = buffer.getLine(y)?.getCell(x)?.getChars() || ' ';
+  }
+  const row = y - buffer.baseY;
+  if (row < 0 || row >= term.rows) return;
+  toTerminal(`\x1b[${row + 1};${x + 1}H${after}`);
+}
+
+// The text size the player chose, kept in the browser's storage for the
+// next visit, a page from disk too, where the browser allows it (some
+// refuse it to a private window, or to a frame of another site: the choice
+// then lasts the visit).
+const sizeKey = 'zarvenhold.textSize';
+const sizes = [6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32];
+let chosenSize = null;
+try {
+  const stored = Number(localStorage.getItem(sizeKey));
+  if (sizes.includes(stored)) chosenSize = stored;
+} catch {
+  // no storage here
+}
+
+function chooseSize(step) {
+  if (!term) return;
+  const now = term.options.fontSize;
+  const next = step > 0 ? sizes.find((s) => s > now) : sizes.filter((s) => s < now).pop();
+  if (next === undefined) return;
+  chosenSize = next;
+  try {
+    localStorage.setItem(sizeKey, String(next));
+  } catch {
+    // kept for this visit
+  }
+  fit();
+  placeTyping();
+}
+document.getElementById('smaller').addEventListener('click', () => chooseSize(-1));
+document.getElementById('larger').addEventListener('click', () => chooseSize(1));
+
+// A resize (a window resized or zoomed, a phone turned), at any time, also
+// while the page still loads.
+window.addEventListener('resize', () => {
+  fit();
+  placeTyping();
+});
 document.fonts?.ready.then(fit);
 
 // With a phone's keyboard up, the visible part of the page is small: the
@@ -190,18 +332,17 @@ function cursorCell() {
 // field in view (with the phone's keyboard up, too), keeps the cursor's row
 // in view.
 function placeTyping() {
-  if (!term) return;
+  if (!term?.element) return;
   const cell = cursorCell();
   typing.style.left = `${cell.left}px`;
   typing.style.top = `${cell.top}px`;
 }
-window.addEventListener('resize', placeTyping);
 
 // What is composed shows over the terminal, at its cursor, in its font.
 const composed = document.getElementById('composing');
 function showComposed(text) {
-  composed.hidden = !text;
-  if (!text) return;
+  composed.hidden = !text || !term?.element;
+  if (composed.hidden) return;
   const cell = cursorCell();
   composed.style.left = `${cell.left}px`;
   composed.style.top = `${cell.top}px`;
@@ -223,9 +364,10 @@ typing.addEventListener('input', (event) => {
   if (!event.isComposing) syncTyping();
 });
 // Keys that edit no text: sent as the terminal sends them. A key an input
-// method handles (Android's keyboards send 229) makes its edit in the field.
+// method handles (Android's keyboards send 229) makes its edit in the field,
+// and the paste keys paste.
 typing.addEventListener('keydown', (event) => {
-  if (event.isComposing || event.keyCode === 229 || event.metaKey) return;
+  if (event.isComposing || event.keyCode === 229 || event.metaKey || isPasteKey(event)) return;
   let data = null;
   if (event.key === 'Enter') data = '\r';
   else if (event.key === 'Escape') data = '\x1b';
@@ -239,6 +381,23 @@ typing.addEventListener('keydown', (event) => {
   syncTyping();
   if (data === '\r' || data === '\x15') clearTyping(); // line end, line kill
   send(data);
+});
+
+// Text pasted into the field goes as if typed, its line ends as Enter (the
+// field itself would drop them).
+typing.addEventListener('paste', (event) => {
+  const text = event.clipboardData?.getData('text/plain');
+  if (!text) return;
+  event.preventDefault();
+  text.split(/\r\n|\r|\n/).forEach((line, i) => {
+    if (i > 0) {
+      syncTyping();
+      clearTyping();
+      send('\r');
+    }
+    typing.setRangeText(line, typing.selectionStart, typing.selectionEnd, 'end');
+  });
+  syncTyping();
 });
 
 // The keys go to the field after a tap, which opens the phone's keyboard on
@@ -273,13 +432,57 @@ function checkFocus() {
 document.addEventListener('focusin', checkFocus);
 document.addEventListener('focusout', () => setTimeout(checkFocus));
 
+// ---- What a screen reader hears ----
+
+// The page's live region (#said) holds the program's screen as text, from
+// its last clear on: a new screen (a clear) takes the place of the one
+// before, and what the program adds to a screen (a verdict) is added to it,
+// so that after each key a screen reader says what it brought, whole and
+// once, however fast the keys come. The echo of what is typed is left out:
+// a screen reader says the keys typed itself. (xterm.js's own region, which
+// its style sheet leaves unheard here, holds what the terminal prints, but
+// is emptied only by the keys it takes itself, not the touch keys', and
+// updated at most once a second, the screen before's text still waiting
+// when the next key comes.)
+const said = document.getElementById('said');
+const saidText = new TextDecoder();
+
+// `data`: what the program wrote, while it read a line (`inLine`) or not.
+function tell(data, inLine) {
+  let text = typeof data === 'string' ? data : saidText.decode(data, { stream: true });
+  const clear = text.lastIndexOf('\x1b[2J');
+  if (clear >= 0) {
+    said.replaceChildren();
+    text = text.slice(clear + 4);
+  } else if (inLine) {
+    return; // the echo of the word being typed
+  }
+  const lines = text
+    .replace(/\x1b(\[[0-?]*[ -/]*[@-~]|[^[])/g, '') // the terminal's controls
+    .split('\n')
+    .map((line) => line.replace(/[\0-\x1f\x7f\s]+/g, ' ').trim())
+    .filter((line) => line);
+  if (!lines.length) return;
+  const part = document.createElement('p');
+  part.textContent = lines.join('\n');
+  said.append(part);
+  // A screen that is never cleared (the key-code viewer's) keeps its last parts.
+  while (said.childElementCount > 24) said.firstElementChild.remove();
+}
+
 // ---- The program ----
 
-// What the program writes, shown by the terminal; kept until it is open.
+// What the program writes, shown by the terminal and told to a screen
+// reader; kept until the terminal is open.
 let unshown = [];
 function show(data) {
-  if (unshown) unshown.push(data);
-  else term.write(data);
+  const inLine = document.body.dataset.waitsFor === 'line';
+  if (unshown) {
+    unshown.push([data, inLine]);
+  } else {
+    toTerminal(data);
+    tell(data, inLine);
+  }
 }
 let exitStatus = null; // the status the program ended with
 
@@ -367,9 +570,15 @@ async function makeTerminal() {
     convertEol: true, // the program writes "\n" for a new line, as to a terminal that adds the "\r"
     screenReaderMode: false, // on once the terminal is open, in a task of its own
     cursorBlink: false,
+    // The line with the cursor wraps and unwraps with the others as the
+    // terminal's width changes: the program, which has no word of it, never
+    // draws it again.
+    reflowCursorLine: true,
   });
   fullFontSize = term.options.fontSize;
+  if (chosenSize) term.options.fontSize = chosenSize;
   term.onData(keep);
+  term.attachCustomKeyEventHandler((event) => !(event.type === 'keydown' && isPasteKey(event)));
   // The page laid out here, in this short task, where opening the terminal
   // would lay it out first (the browser may not have yet).
   host.getBoundingClientRect();
@@ -380,9 +589,16 @@ async function makeTerminal() {
   term.onCursorMove(placeTyping);
   fit();
   await nextTask();
-  term.options.screenReaderMode = true; // the screen is read out as it changes
+  term.options.screenReaderMode = true; // xterm.js's copy of the screen, for a screen reader to read
   await nextTask();
-  for (const data of unshown) term.write(data);
+  // The echo of a word erased back across a row's start goes back onto the
+  // row before, where the word wrapped (reverse wraparound, xterm's mode
+  // 45); the game's backspace stops at a row's start otherwise.
+  toTerminal('\x1b[?45h');
+  for (const [data, inLine] of unshown) {
+    toTerminal(data);
+    tell(data, inLine);
+  }
   unshown = null;
   // Standing alone, the page gives the terminal the keys at once. In
   // another site's frame (a game portal) it leaves them where the site has

@@ -97,6 +97,24 @@ function screen(page) {
 
 module.exports = { buildDir, engine, lacks, pageUrl, launch, screen };
 
+// The same, each line that wrapped onto the rows below it (a terminal
+// narrower than the line) joined again into one.
+function joinedScreen(page) {
+  return page.evaluate(() => {
+    const { term } = window.zarvenhold;
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let y = 0; y < term.rows; ++y) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      const text = line.translateToString(true);
+      if (line.isWrapped && lines.length) lines[lines.length - 1] += text;
+      else lines.push(text);
+    }
+    return lines.join('\n').replace(/\n+$/, '');
+  });
+}
+module.exports.joinedScreen = joinedScreen;
+
 // Polls `check` (async, true when done) every 10 ms, for at most `ms`.
 async function until(check, ms = 20000) {
   const end = Date.now() + ms;

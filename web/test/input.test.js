@@ -131,3 +131,71 @@ test('text with no key event reaches the game once, in order with the keys typed
     await page.close();
   }
 });
+
+// Puts `text` on the clipboard as a player would: selected in a text box
+// (one of the test's own) and copied with Ctrl+C, in any engine and with no
+// permission asked; the focus then goes back where it was.
+async function copy(page, text) {
+  await page.evaluate((t) => {
+    window.hadFocus = document.activeElement;
+    const box = document.createElement('textarea');
+    box.id = 'copied';
+    box.value = t;
+    document.body.append(box);
+    box.select();
+  }, text);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.evaluate(() => {
+    document.getElementById('copied').remove();
+    window.hadFocus.focus();
+  });
+}
+
+// Ctrl+V, which a browser on Windows, Linux and ChromeOS pastes with, and
+// Ctrl+Shift+V, at the word prompt: in the terminal, and in the page's own
+// text field (a tablet's keyboard types there).
+test('Ctrl+V and Ctrl+Shift+V paste the clipboard\'s text as typed, in the terminal and in the page\'s text field', async (t) => {
+  const cases = [
+    ['the terminal', ['Control']],
+    ['the terminal', ['Control', 'Shift']],
+    ['the text field', ['Control']],
+    ['the text field', ['Control', 'Shift']],
+  ];
+  for (const [where, modifiers] of cases) {
+    await t.test(`${modifiers.join('+')}+V in ${where}`, async () => {
+      const page = await open(browser, 'zarvenhold.html');
+      const paste = async (text) => {
+        await copy(page, text);
+        for (const key of modifiers) await page.keyboard.down(key);
+        await page.keyboard.press('KeyV');
+        for (const key of [...modifiers].reverse()) await page.keyboard.up(key);
+      };
+      try {
+        await settled(page);
+        if (where === 'the text field') await page.evaluate(() => document.getElementById('typing').focus());
+        await press(page, '2');
+        await takeSent(page);
+        // Pasted, then typed on.
+        await paste('Ab');
+        await page.keyboard.type('a');
+        await settled(page);
+        assert.match(await screen(page), /spell: Aba$/);
+        await press(page, 'Enter');
+        assert.match(await screen(page), /spell: Aba\n\n\s+-Aba is a magic word!$/);
+        assert.equal(await takeSent(page), 'Aba\r');
+        // A line end pasted is Enter.
+        await press(page, 'Enter', '2');
+        await takeSent(page);
+        await paste('Eve\n');
+        await settled(page);
+        assert.match(await screen(page), /spell: Eve\n\n\s+-Eve is a magic word!$/);
+        assert.equal(await takeSent(page), 'Eve\r');
+        assert.deepEqual(page.errors, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
