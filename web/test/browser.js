@@ -35,6 +35,12 @@ const missing = {
   'a paste made by a script': {
     firefox: 'Firefox hides the text of a paste event made by a script from the page',
   },
+  'a window under 450 px wide': {
+    webkit: 'WebKitGTK\'s MiniBrowser keeps its window 447 px wide at the least (its toolbar)',
+  },
+  'browser zoom': {
+    webkit: 'WebDriver sets a window\'s size, not the scale of its pixels',
+  },
   'accessibility tree': {
     firefox: 'the browser\'s accessibility tree is read through Chromium\'s DevTools protocol',
     webkit: 'the browser\'s accessibility tree is read through Chromium\'s DevTools protocol',

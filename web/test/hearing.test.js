@@ -9,7 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { KnownDevices } = require('puppeteer-core');
-const { launch, opened, pageUrl, settled } = require('./browser');
+const { lacks, launch, opened, pageUrl, settled } = require('./browser');
 
 let browser;
 test.before(async () => {
@@ -121,15 +121,22 @@ test('after each key or tap a screen reader hears the new screen alone, whole an
     // each step should say, from the terminal's screen, and what the
     // accessibility tree holds then.
     const expected = [];
-    await t.test(`${way}, each screen drawn`, async () => {
+    const skip = device !== null && lacks('device emulation');
+    await t.test(`${way}, each screen drawn`, { skip }, async (step) => {
       const page = await openListened(device);
       try {
-        const cdp = await page.createCDPSession();
+        // Without the accessibility tree, the watcher alone hears it.
+        const noTree = lacks('accessibility tree');
+        if (noTree) step.diagnostic(`the accessibility tree not read: ${noTree}`);
+        const cdp = noTree ? null : await page.createCDPSession();
+        const treeSays = async (text, what) => {
+          if (cdp) assert.equal(await liveText(cdp), text, what);
+        };
         await settled(page);
         let screen = await screenText(page);
         expected.push(screen);
         let shown = screen;
-        assert.equal(await liveText(cdp), shown, 'the live regions with the first menu');
+        await treeSays(shown, 'the live regions with the first menu');
         for (const [name, step, says] of steps) {
           await step(page);
           await settled(page);
@@ -144,7 +151,7 @@ test('after each key or tap a screen reader hears the new screen alone, whole an
             shown += ` ${expected[expected.length - 1]}`;
           }
           // The tree holds the screen as the page wrote it, the echo left out.
-          assert.equal(await liveText(cdp), shown, `the live regions after ${name}`);
+          await treeSays(shown, `the live regions after ${name}`);
         }
         await new Promise((resolve) => setTimeout(resolve, 1500)); // anything still to say
         assert.deepEqual(await page.evaluate(() => window.heard), expected);
@@ -154,7 +161,7 @@ test('after each key or tap a screen reader hears the new screen alone, whole an
       }
     });
     for (const pace of [400, 1500]) {
-      await t.test(`${way}, a step every ${pace / 1000} s`, async () => {
+      await t.test(`${way}, a step every ${pace / 1000} s`, { skip }, async () => {
         const page = await openListened(device);
         try {
           await settled(page);

@@ -417,6 +417,21 @@ class Page extends Frame {
     await this.loaded();
   }
 
+  // The page's viewport made `width` by `height` CSS pixels, by the size of
+  // its window (WebDriver sets a window's outer size: the difference is
+  // taken off as measured). No scale of its pixels.
+  async setViewport({ width, height, deviceScaleFactor = 1 }) {
+    if (deviceScaleFactor !== 1) throw new Error('WebKit\'s windows here take no scale of their pixels');
+    let outer = { width, height };
+    for (let i = 0; i < 3; ++i) {
+      await this.command('POST', '/window/rect', outer);
+      const [innerWidth, innerHeight] = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
+      if (innerWidth === width && innerHeight === height) return;
+      outer = { width: outer.width + width - innerWidth, height: outer.height + height - innerHeight };
+    }
+    throw new Error(`the window's viewport is not ${width}×${height}`);
+  }
+
   url() {
     return this.address;
   }

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { KnownDevices } = require('puppeteer-core');
-const { launch, opened, pageUrl, screen, settled } = require('./browser');
+const { lacks, launch, opened, pageUrl, screen, settled } = require('./browser');
 
 let browser;
 test.before(async () => {
@@ -64,7 +64,7 @@ function layout(page) {
   });
 }
 
-test('browser zoom: at 200% the text is twice its size at 100%, its lines wrapping; at 400% the game plays in full, with no sideways scrolling', async (t) => {
+test('browser zoom: at 200% the text is twice its size at 100%, its lines wrapping; at 400% the game plays in full, with no sideways scrolling', { skip: lacks('browser zoom') }, async (t) => {
   for (const [width, height] of [[1024, 768], [1280, 800]]) {
     await t.test(`${width}×${height}`, async () => {
       const sizes = {};
@@ -124,15 +124,15 @@ test('browser zoom: at 200% the text is twice its size at 100%, its lines wrappi
 // xterm.js's text box for the keys is where the cursor was, far to the
 // right at the end of a word in 80 columns.
 test('a window narrowed after the page loaded does not scroll sideways', async (t) => {
-  for (const width of [360, 420]) {
-    await t.test(`to ${width} px`, async () => {
+  for (const width of [360, 420, 480]) {
+    await t.test(`to ${width} px`, { skip: width < 450 && lacks('a window under 450 px wide') }, async () => {
       const page = await openZoomed(1024, 768, 1);
       try {
         await page.keyboard.press('2');
         await page.keyboard.type('Abcdefghijklmnopqrstuvwxyz');
         await settled(page);
         await page.setViewport({ width, height: 768 });
-        await page.waitForFunction((w) => document.documentElement.clientWidth === w, {}, width);
+        await page.waitForFunction((w) => window.innerWidth === w, {}, width);
         await page.evaluate(() => new Promise(requestAnimationFrame));
         const l = await layout(page);
         assert.ok(!l.sideways && l.right <= l.view, `sideways: ${JSON.stringify(l)}`);
@@ -190,7 +190,7 @@ test('a resize at any moment of the load throws nothing, and the menu shows', as
   }
   // A phone turned as the page loads, in Chromium's emulation: the page
   // fits the turned phone.
-  await t.test('a phone turned as the page loads', async () => {
+  await t.test('a phone turned as the page loads', { skip: lacks('device emulation') }, async () => {
     const page = await browser.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
