@@ -85,6 +85,21 @@ class Shell {
 
   void type(const std::string& keys) { pty_.type(keys); }
 
+  // At the menu: shows the Read Me and goes back to the menu.
+  void read_me() {
+    type("1");
+    until(kClear + kReadMe);
+    type("x");
+    until(kMenuAfterScreen);
+  }
+
+  // At the menu: quits, back to the shell, whose modes are `idle` again.
+  void quit_game(const termios& idle) {
+    type("4");
+    until(kShellPrompt);
+    EXPECT_TRUE(same_modes(settled_modes(), idle)) << "the shell's modes were not put back";
+  }
+
   // Waits until the shell lists the game as stopped.
   void until_game_stopped() {
     for (int i = 0; i < 100; ++i) {
@@ -175,14 +190,9 @@ TEST_P(JobControl, GameInTheBackgroundTouchesNeitherScreenNorModes) {
       shell.type("x");
       shell.until(kMenuAfterScreen);
     } else {
-      shell.type("1");
-      shell.until(kClear + kReadMe);
-      shell.type("x");
-      shell.until(kMenuAfterScreen);
+      shell.read_me();
     }
-    shell.type("4");
-    shell.until(kShellPrompt);
-    EXPECT_TRUE(same_modes(shell.settled_modes(), idle)) << "the shell's modes were not put back";
+    shell.quit_game(idle);
   }
 }
 
@@ -248,13 +258,8 @@ TEST_P(JobControl, StopNothingHoldsWhileTheModesAreSetThenBg) {
 
   shell.type("fg\r");
   shell.until(kFirstMenu);
-  shell.type("1");
-  shell.until(kClear + kReadMe);
-  shell.type("x");
-  shell.until(kMenuAfterScreen);
-  shell.type("4");
-  shell.until(kShellPrompt);
-  EXPECT_TRUE(same_modes(shell.settled_modes(), idle)) << "the shell's modes were not put back";
+  shell.read_me();
+  shell.quit_game(idle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, JobControl, testing::ValuesIn(kShells),
